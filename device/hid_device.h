@@ -35,17 +35,14 @@ class CHidDevice {
   // Every output pointer may be null and is then skipped. notFound is written on every
   // return; 0x80000002 with notFound set means the device lacks the control.
   virtual ResultCode GetFeatureItemDetails(std::uint16_t /*page*/, std::uint16_t /*usage*/,
-                                           std::uint8_t* /*reportId*/,
-                                           std::int32_t* /*logicalMax*/,
+                                           std::uint8_t* /*reportId*/, std::int32_t* /*logicalMax*/,
                                            std::int32_t* /*logicalMin*/, bool* /*notFound*/,
-                                           std::int32_t* /*byteLength*/,
-                                           std::uint16_t* /*bitSize*/,
+                                           std::int32_t* /*byteLength*/, std::uint16_t* /*bitSize*/,
                                            std::uint16_t* /*reportCount*/) {
     return kErrNotSupported;
   }
   virtual ResultCode GetFeatureItemInfo(std::uint16_t /*page*/, std::uint16_t /*usage*/,
-                                        std::uint8_t* /*reportId*/,
-                                        std::int32_t* /*logicalMax*/,
+                                        std::uint8_t* /*reportId*/, std::int32_t* /*logicalMax*/,
                                         std::int32_t* /*logicalMin*/, bool* /*notFound*/,
                                         std::int32_t* /*byteLength*/) {
     return kErrNotSupported;

@@ -78,8 +78,12 @@ inline constexpr ResultCode kErrMonitorNotFound = MakeFailure(0x25);
 // More than one candidate monitor is connected.
 inline constexpr ResultCode kErrSeveralMonitors = MakeFailure(0x26);
 
-constexpr bool Failed(ResultCode code) { return code < 0; }
-constexpr bool Succeeded(ResultCode code) { return code >= 0; }
+constexpr bool Failed(ResultCode code) {
+  return code < 0;
+}
+constexpr bool Succeeded(ResultCode code) {
+  return code >= 0;
+}
 
 // What the main window shows when a code reaches it.
 enum class MessageIcon { kStop, kInformation };
