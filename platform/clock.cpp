@@ -1,0 +1,230 @@
+#include "platform/clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace lf {
+namespace {
+
+thread_local StopFlag* t_stopFlag = nullptr;
+
+// The monotonic system clock. Scheduled actions run on one timer thread, started on first
+// use and joined when the program ends.
+class SystemClock : public Clock {
+ public:
+  ~SystemClock() override {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    if (timer_.joinable()) {
+      timer_.join();
+    }
+  }
+
+  std::int64_t NowMs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  bool SleepMs(std::int64_t ms, StopFlag* stop) override {
+    if (stop != nullptr) {
+      return !stop->WaitForStop(ms);
+    }
+    if (ms > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    return true;
+  }
+
+  ScheduledId ScheduleAfterMs(std::int64_t delayMs, std::function<void()> action) override {
+    std::lock_guard lock(mutex_);
+    if (!timer_.joinable()) {
+      timer_ = std::thread([this] { RunTimer(); });
+    }
+    ScheduledId id = nextId_++;
+    pending_.emplace(std::make_pair(NowMs() + std::max<std::int64_t>(delayMs, 0), id),
+                     std::move(action));
+    wake_.notify_all();
+    return id;
+  }
+
+  bool Cancel(ScheduledId id) override {
+    std::lock_guard lock(mutex_);
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+      if (it->first.second == id) {
+        pending_.erase(it);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  void RunTimer() {
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+      if (pending_.empty()) {
+        wake_.wait(lock);
+        continue;
+      }
+      auto first = pending_.begin();
+      std::int64_t wait = first->first.first - NowMs();
+      if (wait > 0) {
+        wake_.wait_for(lock, std::chrono::milliseconds(wait));
+        continue;
+      }
+      std::function<void()> action = std::move(first->second);
+      pending_.erase(first);
+      lock.unlock();
+      action();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool quit_ = false;
+  ScheduledId nextId_ = 1;
+  std::map<std::pair<std::int64_t, ScheduledId>, std::function<void()>> pending_;
+  std::thread timer_;
+};
+
+SystemClock& GetSystemClock() {
+  static SystemClock clock;
+  return clock;
+}
+
+std::atomic<Clock*> g_installed{nullptr};
+
+}  // namespace
+
+void StopFlag::RequestStop() {
+  {
+    std::lock_guard lock(mutex_);
+    requested_.store(true, std::memory_order_release);
+  }
+  wake_.notify_all();
+}
+
+bool StopFlag::WaitForStop(std::int64_t ms) {
+  std::unique_lock lock(mutex_);
+  return wake_.wait_for(lock, std::chrono::milliseconds(std::max<std::int64_t>(ms, 0)),
+                        [this] { return IsStopRequested(); });
+}
+
+ScopedStopFlag::ScopedStopFlag(std::shared_ptr<StopFlag> flag)
+    : flag_(std::move(flag)), previous_(t_stopFlag) {
+  t_stopFlag = flag_.get();
+}
+
+ScopedStopFlag::~ScopedStopFlag() {
+  t_stopFlag = previous_;
+}
+
+bool StopRequested() {
+  return t_stopFlag != nullptr && t_stopFlag->IsStopRequested();
+}
+
+Clock& GetClock() {
+  Clock* clock = g_installed.load(std::memory_order_acquire);
+  return clock != nullptr ? *clock : GetSystemClock();
+}
+
+void InstallClock(Clock* clock) {
+  g_installed.store(clock, std::memory_order_release);
+}
+
+std::int64_t NowMs() {
+  return GetClock().NowMs();
+}
+
+bool SleepMs(std::int64_t ms) {
+  if (StopRequested()) {
+    return false;
+  }
+  return GetClock().SleepMs(ms, t_stopFlag);
+}
+
+ScheduledId ScheduleAfterMs(std::int64_t delayMs, std::function<void()> action) {
+  return GetClock().ScheduleAfterMs(delayMs, std::move(action));
+}
+
+bool CancelScheduled(ScheduledId id) {
+  return GetClock().Cancel(id);
+}
+
+std::int64_t VirtualClock::NowMs() {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+bool VirtualClock::PopDue(std::int64_t target, std::function<void()>* action) {
+  std::lock_guard lock(mutex_);
+  if (pending_.empty() || pending_.begin()->first.first > target) {
+    return false;
+  }
+  auto first = pending_.begin();
+  now_ = std::max(now_, first->first.first);
+  *action = std::move(first->second);
+  pending_.erase(first);
+  return true;
+}
+
+bool VirtualClock::SleepMs(std::int64_t ms, StopFlag* stop) {
+  if (stop != nullptr && stop->IsStopRequested()) {
+    return false;
+  }
+  std::lock_guard run(runMutex_);
+  std::int64_t target;
+  {
+    std::lock_guard lock(mutex_);
+    target = now_ + std::max<std::int64_t>(ms, 0);
+  }
+  std::function<void()> action;
+  while (PopDue(target, &action)) {
+    action();
+    if (stop != nullptr && stop->IsStopRequested()) {
+      return false;
+    }
+  }
+  std::lock_guard lock(mutex_);
+  now_ = std::max(now_, target);
+  return true;
+}
+
+ScheduledId VirtualClock::ScheduleAfterMs(std::int64_t delayMs, std::function<void()> action) {
+  std::lock_guard lock(mutex_);
+  ScheduledId id = nextId_++;
+  pending_.emplace(std::make_pair(now_ + std::max<std::int64_t>(delayMs, 0), id),
+                   std::move(action));
+  return id;
+}
+
+bool VirtualClock::Cancel(ScheduledId id) {
+  std::lock_guard lock(mutex_);
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    if (it->first.second == id) {
+      pending_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::size_t VirtualClock::PendingCount() {
+  std::lock_guard lock(mutex_);
+  return pending_.size();
+}
+
+ScopedVirtualClock::ScopedVirtualClock(std::int64_t startMs) : clock_(startMs) {
+  InstallClock(&clock_);
+}
+
+ScopedVirtualClock::~ScopedVirtualClock() {
+  InstallClock(nullptr);
+}
+
+}  // namespace lf
