@@ -1,0 +1,49 @@
+// pnutool: reads, writes and checks update files from the command line.
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/pnutool/commands.h"
+#include "tools/pnutool/tool_failure.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: pnutool decrypt FILE OUT              verify, decipher, write the plaintext\n"
+    "       pnutool encrypt PLAIN OUT             pad, encipher, write an update file\n"
+    "       pnutool inspect FILE [--json]         print the fields of any update file\n"
+    "       pnutool pack MANIFEST OUT             build an update file from a JSON manifest\n";
+
+struct Command {
+  std::string_view name;
+  int (*run)(std::span<const std::string>);
+};
+
+constexpr Command kCommands[] = {
+    {"decrypt", lf::pnutool::RunDecrypt},
+    {"encrypt", lf::pnutool::RunEncrypt},
+    {"inspect", lf::pnutool::RunInspect},
+    {"pack", lf::pnutool::RunPack},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return lf::pnutool::kExitOk;
+  }
+  for (const Command& command : kCommands) {
+    if (!args.empty() && args[0] == command.name) {
+      const int status = command.run(std::span(args).subspan(1));
+      if (status == lf::pnutool::kExitUsage) {
+        std::cerr << kUsage;
+      }
+      return status;
+    }
+  }
+  std::cerr << kUsage;
+  return lf::pnutool::kExitUsage;
+}

@@ -1,0 +1,31 @@
+// pack: builds an update file from a JSON manifest.
+#include <vector>
+
+#include "tools/pnutool/command_line.h"
+#include "tools/pnutool/commands.h"
+#include "tools/pnutool/manifest.h"
+#include "tools/pnutool/tool_failure.h"
+#include "updatefile/container.h"
+
+namespace lf::pnutool {
+
+int RunPack(std::span<const std::string> args) {
+  const auto parsed = ParseArgs(args, 2, {});
+  if (!parsed) {
+    return kExitUsage;
+  }
+  UpdateObject object;
+  std::string error;
+  ResultCode code = ReadManifest(parsed->operands[0], &object, &error);
+  if (Failed(code)) {
+    return ReportFailure(code, parsed->operands[0] + ": " + error);
+  }
+  std::vector<std::uint8_t> plain;
+  code = SerialiseUpdateObject(object, &plain);
+  if (Succeeded(code)) {
+    code = EncodeFile(plain, parsed->operands[1]);
+  }
+  return Failed(code) ? ReportFailure(code, parsed->operands[1]) : kExitOk;
+}
+
+}  // namespace lf::pnutool
