@@ -51,8 +51,11 @@ ResultCode AtomicFileWriter::Open(const std::filesystem::path& target) {
     return kErrCannotOpen;
   }
   target_ = target;
-  std::string pattern = (target.parent_path() / ("." + target.filename().string())).string();
-  pattern += ".XXXXXX";
+  // ".<name>.XXXXXX" beside the target; appended piece by piece (g++ 12 at -O3 warns
+  // wrongly about operator+ on a literal here).
+  std::string name(".");
+  name.append(target.filename().string()).append(".XXXXXX");
+  std::string pattern = (target.parent_path() / name).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
     return kErrCannotOpen;

@@ -105,7 +105,7 @@ std::size_t Blowfish::Encipher(std::span<const std::uint8_t> plain,
 
 std::size_t Blowfish::Decipher(std::span<const std::uint8_t> cipher,
                                std::span<std::uint8_t> out) const {
-  constexpr std::size_t kLanes = 4;
+  constexpr std::size_t kLanes = 8;
   constexpr std::size_t kStride = kLanes * kCipherBlockSize;
   const std::size_t length = cipher.size() / kCipherBlockSize * kCipherBlockSize;
   if (out.size() < length) {

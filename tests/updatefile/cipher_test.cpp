@@ -125,9 +125,9 @@ TEST(Blowfish, EcbGivesEqualBlocksEqualCiphertext) {
 }
 
 TEST(Blowfish, RoundTripsEveryLengthThroughBothDecipherPaths) {
-  // Lengths around the four-block stride of the interleaved decipher.
+  // Lengths around the eight-block stride of the interleaved decipher.
   const Blowfish& cipher = FileCipher();
-  for (std::size_t n : {8u, 16u, 24u, 32u, 40u, 56u, 64u, 72u, 4096u + 24u}) {
+  for (std::size_t n : {8u, 16u, 56u, 64u, 72u, 120u, 128u, 136u, 4096u + 24u}) {
     const std::vector<std::uint8_t> plain = testing::Bytes(n, static_cast<std::uint8_t>(n));
     std::vector<std::uint8_t> cipherText(n);
     ASSERT_EQ(cipher.Encipher(plain, cipherText), n);
