@@ -1,0 +1,371 @@
+#include "sim/emulated_monitor.h"
+
+#include <algorithm>
+
+#include "sim/emulated_transport.h"
+
+namespace lf::sim {
+namespace {
+
+constexpr std::uint16_t kUpdateModeVersionNumber = 40000;
+
+}  // namespace
+
+std::shared_ptr<EmulatedMonitor> EmulatedMonitor::Create(const MonitorConfig& config) {
+  return std::shared_ptr<EmulatedMonitor>(new EmulatedMonitor(config));
+}
+
+EmulatedMonitor::EmulatedMonitor(const MonitorConfig& config)
+    : config_(config),
+      normalLayout_(ControlsFor(config, MonitorMode::kNormal), config.reportIds),
+      updateLayout_(ControlsFor(config, MonitorMode::kUpdate), config.reportIds),
+      firmware_(config) {
+  shownVisible_ = Visible();
+}
+
+EmulatedMonitor::~EmulatedMonitor() = default;
+
+void EmulatedMonitor::SetPresenceListener(PresenceListener listener) {
+  std::lock_guard lock(mutex_);
+  listener_ = std::move(listener);
+}
+
+Presentation EmulatedMonitor::PresentationOf(MonitorMode mode) const {
+  Presentation presentation{
+      mode, {config_.vendorId, config_.normalProductId, config_.normalVersionNumber}};
+  if (mode == MonitorMode::kUpdate) {
+    switch (config_.updatePresentation) {
+      case UpdatePresentation::kProduct6:
+        presentation.attributes.productId = 6;
+        break;
+      case UpdatePresentation::kProduct14:
+        presentation.attributes.productId = 14;
+        break;
+      case UpdatePresentation::kProduct2Version40000:
+        presentation.attributes.versionNumber = kUpdateModeVersionNumber;
+        break;
+    }
+  }
+  return presentation;
+}
+
+const ReportLayout& EmulatedMonitor::LayoutOf(MonitorMode mode) const {
+  return mode == MonitorMode::kNormal ? normalLayout_ : updateLayout_;
+}
+
+bool EmulatedMonitor::IsPresent() {
+  std::lock_guard lock(mutex_);
+  return shownVisible_;
+}
+
+MonitorMode EmulatedMonitor::Mode() {
+  std::lock_guard lock(mutex_);
+  return mode_;
+}
+
+std::unique_ptr<hid::HidTransport> EmulatedMonitor::Open(MonitorMode mode) {
+  std::lock_guard lock(mutex_);
+  if (!shownVisible_ || shownMode_ != mode) {
+    return nullptr;
+  }
+  return std::make_unique<EmulatedTransport>(shared_from_this(), mode, epoch_);
+}
+
+bool EmulatedMonitor::IsConnection(std::uint64_t epoch) {
+  std::lock_guard lock(mutex_);
+  return shownVisible_ && epoch == epoch_;
+}
+
+void EmulatedMonitor::UpdatePresence() {
+  bool visible = Visible();
+  if (visible == shownVisible_ && (!visible || mode_ == shownMode_)) {
+    return;
+  }
+  if (shownVisible_) {
+    ++epoch_;
+    shownVisible_ = false;
+    if (listener_) {
+      listener_(PresentationOf(shownMode_), false);
+    }
+  }
+  if (visible) {
+    ++epoch_;
+    shownVisible_ = true;
+    shownMode_ = mode_;
+    if (listener_) {
+      listener_(PresentationOf(mode_), true);
+    }
+  }
+}
+
+void EmulatedMonitor::LoseVolatileState() {
+  firmware_.ResetVolatile();
+  switchPending_ = false;
+  switching_ = false;
+}
+
+void EmulatedMonitor::PowerCycle() {
+  std::lock_guard lock(mutex_);
+  ++timeline_;
+  powered_ = false;
+  UpdatePresence();
+  LoseVolatileState();
+  mode_ = MonitorMode::kNormal;
+  powered_ = true;
+  UpdatePresence();
+}
+
+void EmulatedMonitor::PowerOff() {
+  std::lock_guard lock(mutex_);
+  ++timeline_;
+  powered_ = false;
+  LoseVolatileState();
+  mode_ = MonitorMode::kNormal;  // the next power-up starts the normal firmware
+  UpdatePresence();
+}
+
+void EmulatedMonitor::PowerOn() {
+  std::lock_guard lock(mutex_);
+  powered_ = true;
+  UpdatePresence();
+}
+
+void EmulatedMonitor::Unplug() {
+  std::lock_guard lock(mutex_);
+  plugged_ = false;
+  UpdatePresence();
+}
+
+void EmulatedMonitor::Plug() {
+  std::lock_guard lock(mutex_);
+  plugged_ = true;
+  UpdatePresence();
+}
+
+void EmulatedMonitor::Schedule(std::int64_t delayMs, std::function<void(EmulatedMonitor&)> step) {
+  std::weak_ptr<EmulatedMonitor> weak = weak_from_this();
+  std::uint64_t timeline = timeline_;
+  ScheduleAfterMs(delayMs, [weak, timeline, step = std::move(step)] {
+    std::shared_ptr<EmulatedMonitor> self = weak.lock();
+    if (!self) {
+      return;
+    }
+    std::lock_guard lock(self->mutex_);
+    if (self->timeline_ == timeline) {
+      step(*self);
+    }
+  });
+}
+
+void EmulatedMonitor::Apply(ModeRequest request) {
+  if (switchPending_ || request == ModeRequest::kNone) {
+    return;
+  }
+  if (request == ModeRequest::kEnterUpdateMode && !faults_.neverEnterUpdateMode) {
+    switchPending_ = true;
+    Schedule(config_.updateModeLeaveMs, [](EmulatedMonitor& m) {
+      m.switching_ = true;
+      m.UpdatePresence();
+    });
+    Schedule(config_.updateModeArriveMs, [](EmulatedMonitor& m) {
+      m.LoseVolatileState();
+      m.mode_ = MonitorMode::kUpdate;
+      m.UpdatePresence();
+    });
+  } else if (request == ModeRequest::kRestartFromLoader && !faults_.neverLeaveUpdateMode) {
+    switchPending_ = true;
+    Schedule(config_.restartLeaveMs, [](EmulatedMonitor& m) {
+      if (m.config_.returnsAfterLoader) {
+        m.switching_ = true;
+      } else {
+        // The loader powers the monitor down; only the mains switch brings it back.
+        m.powered_ = false;
+        m.LoseVolatileState();
+        m.mode_ = MonitorMode::kNormal;
+      }
+      m.UpdatePresence();
+    });
+    if (config_.returnsAfterLoader) {
+      Schedule(config_.restartArriveMs, [](EmulatedMonitor& m) {
+        m.LoseVolatileState();
+        m.mode_ = MonitorMode::kNormal;
+        m.UpdatePresence();
+      });
+    }
+  }
+}
+
+bool EmulatedMonitor::BeginExchange(hid::TransferResult* result) {
+  ++exchanges_;
+  if (exchanges_ == faults_.failExchange) {
+    *result = hid::TransferResult::kFailed;
+    return false;
+  }
+  if (exchanges_ == faults_.disconnectAtExchange) {
+    plugged_ = false;
+    UpdatePresence();
+    *result = hid::TransferResult::kNotConnected;
+    return false;
+  }
+  if (exchanges_ == faults_.powerLossAtExchange) {
+    ++timeline_;
+    powered_ = false;
+    LoseVolatileState();
+    mode_ = MonitorMode::kNormal;
+    UpdatePresence();
+    *result = hid::TransferResult::kNotConnected;
+    return false;
+  }
+  return true;
+}
+
+void EmulatedMonitor::Record(std::uint8_t reportId, const ReportLayout& layout, Direction direction,
+                             std::span<const std::uint8_t> data, hid::TransferResult result) {
+  JournalEntry entry;
+  entry.exchange = exchanges_;
+  entry.reportId = reportId;
+  std::vector<const ControlPlacement*> controls = layout.ControlsOf(reportId);
+  if (controls.size() == 1) {
+    entry.page = controls[0]->spec.page;
+    entry.usage = controls[0]->spec.usage;
+  }
+  entry.direction = direction;
+  entry.data.assign(data.begin(), data.end());
+  entry.timeMs = NowMs();
+  entry.result = result;
+  journal_.push_back(std::move(entry));
+}
+
+hid::TransferResult EmulatedMonitor::GetFeature(std::uint64_t epoch, const ReportLayout& layout,
+                                                std::span<std::uint8_t> report,
+                                                std::size_t* received) {
+  std::lock_guard lock(mutex_);
+  *received = 0;
+  if (report.empty()) {
+    return hid::TransferResult::kFailed;
+  }
+  std::uint8_t reportId = report[0];
+  hid::TransferResult result = hid::TransferResult::kOk;
+  if (!shownVisible_ || epoch != epoch_) {
+    return hid::TransferResult::kNotConnected;  // a stale connection reaches nothing
+  }
+  if (!BeginExchange(&result)) {
+    Record(reportId, layout, Direction::kGet, {}, result);
+    return result;
+  }
+  std::vector<const ControlPlacement*> controls = layout.ControlsOf(reportId);
+  std::vector<std::uint8_t> data(layout.DataLength(reportId));
+  bool ok = !controls.empty();
+  for (const ControlPlacement* placement : controls) {
+    std::span<std::uint8_t> field(data.data() + placement->offset, placement->spec.byteLength);
+    // In the one report of a monitor without report IDs a refused field reads as zeros.
+    ok = firmware_.Read(placement->spec, field, faults_) || !layout.UsesReportIds();
+    if (!ok) {
+      break;
+    }
+  }
+  if (!ok) {
+    Record(reportId, layout, Direction::kGet, {}, hid::TransferResult::kFailed);
+    return hid::TransferResult::kFailed;
+  }
+  std::size_t n = std::min(report.size(), data.size() + 1);
+  std::copy_n(data.begin(), n - 1, report.begin() + 1);
+  *received = n;
+  Record(reportId, layout, Direction::kGet, report.subspan(1, n - 1), result);
+  return result;
+}
+
+hid::TransferResult EmulatedMonitor::SetFeature(std::uint64_t epoch, const ReportLayout& layout,
+                                                std::span<const std::uint8_t> report) {
+  std::lock_guard lock(mutex_);
+  if (report.empty()) {
+    return hid::TransferResult::kFailed;
+  }
+  std::uint8_t reportId = report[0];
+  std::span<const std::uint8_t> data = report.subspan(1);
+  hid::TransferResult result = hid::TransferResult::kOk;
+  if (!shownVisible_ || epoch != epoch_) {
+    return hid::TransferResult::kNotConnected;  // a stale connection reaches nothing
+  }
+  if (!BeginExchange(&result)) {
+    Record(reportId, layout, Direction::kSet, data, result);
+    return result;
+  }
+  std::vector<const ControlPlacement*> controls = layout.ControlsOf(reportId);
+  bool ok = !controls.empty();
+  ModeRequest request = ModeRequest::kNone;
+  for (const ControlPlacement* placement : controls) {
+    const ControlSpec& spec = placement->spec;
+    if (!layout.UsesReportIds()) {
+      // The one report: only the fields the host actually sent reach the monitor.
+      ModeRequest fieldRequest = ModeRequest::kNone;
+      if (placement->offset + spec.byteLength <= data.size()) {
+        firmware_.Write(spec, data.subspan(placement->offset, spec.byteLength), &fieldRequest);
+      }
+      request = fieldRequest != ModeRequest::kNone ? fieldRequest : request;
+      continue;
+    }
+    // A short report is taken as if the missing bytes were zero.
+    std::vector<std::uint8_t> field(spec.byteLength, 0);
+    std::copy_n(data.begin(), std::min(data.size(), field.size()), field.begin());
+    ok = firmware_.Write(spec, field, &request);
+  }
+  result = ok ? hid::TransferResult::kOk : hid::TransferResult::kFailed;
+  Record(reportId, layout, Direction::kSet, data, result);
+  if (ok) {
+    Apply(request);
+  }
+  return result;
+}
+
+void EmulatedMonitor::SetFaults(const FaultPlan& faults) {
+  std::lock_guard lock(mutex_);
+  faults_ = faults;
+}
+
+void EmulatedMonitor::SetStatusWord(std::uint32_t status) {
+  std::lock_guard lock(mutex_);
+  firmware_.SetStatusWord(status);
+}
+
+std::vector<JournalEntry> EmulatedMonitor::Journal() {
+  std::lock_guard lock(mutex_);
+  return journal_;
+}
+
+void EmulatedMonitor::ClearJournal() {
+  std::lock_guard lock(mutex_);
+  journal_.clear();
+}
+
+VersionWords EmulatedMonitor::RunningVersion() {
+  std::lock_guard lock(mutex_);
+  return firmware_.RunningVersion();
+}
+
+MonitorSettings EmulatedMonitor::Settings() {
+  std::lock_guard lock(mutex_);
+  return firmware_.Settings();
+}
+
+std::uint32_t EmulatedMonitor::IdentifyMark() {
+  std::lock_guard lock(mutex_);
+  return firmware_.IdentifyMark();
+}
+
+bool EmulatedMonitor::BlockModeFinished() {
+  std::lock_guard lock(mutex_);
+  return firmware_.BlockModeFinished();
+}
+
+std::vector<std::uint8_t> EmulatedMonitor::BlockFlash() {
+  std::lock_guard lock(mutex_);
+  return firmware_.Blocks().Flash();
+}
+
+std::vector<std::uint8_t> EmulatedMonitor::LoaderFlash(std::size_t target) {
+  std::lock_guard lock(mutex_);
+  return firmware_.Loader().Flash(std::min<std::size_t>(target, 1));
+}
+
+}  // namespace lf::sim

@@ -1,0 +1,84 @@
+#include "sim/loader_channel.h"
+
+#include <algorithm>
+
+#include "sim/test_firmware.h"
+
+namespace lf::sim {
+
+LoaderChannel::LoaderChannel(std::size_t flashBytes) : flashBytes_(flashBytes) {}
+
+bool LoaderChannel::SelectTarget(std::uint32_t target) {
+  if (target > 1) {
+    return false;
+  }
+  target_ = target;
+  prepared_ = false;
+  return true;
+}
+
+bool LoaderChannel::Prepare(std::uint32_t value) {
+  if (value != 2) {
+    return false;
+  }
+  std::vector<std::uint8_t>& flash = flash_[target_];
+  std::fill(flash.begin(), flash.end(), 0xFF);
+  prepared_ = true;
+  imageEnd_ = 0;
+  regionByteSum_ = 0;
+  return true;
+}
+
+bool LoaderChannel::BeginRegion(std::uint32_t value) {
+  if (value != 0) {
+    return false;
+  }
+  regionByteSum_ = 0;
+  return true;
+}
+
+bool LoaderChannel::SetAddress(std::span<const std::uint8_t> address) {
+  if (address.size() < 4 || address[3] != 0) {
+    return false;
+  }
+  address_ = static_cast<std::uint32_t>(address[0] | (address[1] << 8) | (address[2] << 16));
+  return true;
+}
+
+bool LoaderChannel::WriteChunk(std::span<const std::uint8_t> chunk) {
+  std::size_t end = static_cast<std::size_t>(address_) + kLoaderChunkLength;
+  if (!prepared_ || chunk.size() < kLoaderChunkLength || end > flashBytes_) {
+    return false;
+  }
+  std::vector<std::uint8_t>& flash = flash_[target_];
+  if (flash.size() < end) {
+    flash.resize(end, 0xFF);
+  }
+  std::copy_n(chunk.begin(), kLoaderChunkLength,
+              flash.begin() + static_cast<std::ptrdiff_t>(address_));
+  for (std::size_t i = 0; i < kLoaderChunkLength; ++i) {
+    regionByteSum_ += chunk[i];
+  }
+  address_ = static_cast<std::uint32_t>(end);
+  imageEnd_ = std::max(imageEnd_, end);
+  return true;
+}
+
+std::uint16_t LoaderChannel::RegionSum() const {
+  return static_cast<std::uint16_t>((0u - regionByteSum_) & 0xFFFFu);
+}
+
+std::uint16_t LoaderChannel::ImageSum() const {
+  std::span<const std::uint8_t> flash(flash_[target_]);
+  return NegativeByteSum(flash.first(std::min(imageEnd_, flash.size())));
+}
+
+void LoaderChannel::ResetVolatile() {
+  target_ = 0;
+  prepared_ = false;
+  address_ = 0;
+  regionByteSum_ = 0;
+  imageEnd_ = 0;
+}
+
+}  // namespace lf::sim
