@@ -1,5 +1,7 @@
 #include "device/hid_record.h"
 
+#include <algorithm>
+
 #include "platform/hid/hid_bus.h"
 #include "platform/hid/hid_transfer.h"
 #include "platform/hid/usage_access.h"
@@ -76,7 +78,7 @@ bool LoadKind(HidDeviceRecord* record, ReportKind kind, std::size_t* usageEntrie
   return true;
 }
 
-bool DecodeButton(HidItem* item, const hid::HidPreparsedData& data, std::uint8_t* report,
+bool DecodeButton(HidItem* item, const hid::HidPreparsedData& data, const std::uint8_t* report,
                   std::uint32_t reportLength, ReportKind kind) {
   std::uint32_t length = item->maxUsageCount;
   std::vector<std::uint16_t> found(item->maxUsageCount, 0);
@@ -96,8 +98,8 @@ bool DecodeButton(HidItem* item, const hid::HidPreparsedData& data, std::uint8_t
   return true;
 }
 
-bool DecodeValue(HidItem* item, const hid::HidPreparsedData& data, std::uint8_t* report,
-                 std::uint32_t reportLength, ReportKind kind) {
+bool DecodeValue(HidItem* item, const hid::HidPreparsedData& data, const std::uint8_t* received,
+                 std::uint8_t* report, std::uint32_t reportLength, ReportKind kind) {
   hid::HidValueCaps cap;
   std::uint16_t capCount = 1;
   item->status =
@@ -107,7 +109,7 @@ bool DecodeValue(HidItem* item, const hid::HidPreparsedData& data, std::uint8_t*
   }
   if (cap.reportCount == 1) {
     item->status = hid::GetUsageValue(kind, item->usagePage, 0, item->usage, &item->value, data,
-                                      report, reportLength);
+                                      received, reportLength);
     // The value's bytes, low first, over the start of the report; a report shorter than
     // four bytes takes only what fits.
     for (std::uint32_t i = 0; i < 4 && i < reportLength; ++i) {
@@ -204,14 +206,18 @@ bool DecodeReport(HidItem* items, std::size_t count, const hid::HidPreparsedData
   if (items == nullptr || report == nullptr || reportLength == 0) {
     return false;
   }
-  const std::uint8_t reportId = report[0];
+  // Every item is decoded from the report as received; the write-back of one item would
+  // otherwise overwrite the report ID and the fields the next item reads.
+  const std::vector<std::uint8_t> received(report, report + reportLength);
+  const std::uint8_t reportId = received[0];
   for (std::size_t i = 0; i < count; ++i) {
     HidItem& item = items[i];
     if (item.reportId != reportId) {
       continue;
     }
-    const bool ok = item.isButton ? DecodeButton(&item, parserData, report, reportLength, kind)
-                                  : DecodeValue(&item, parserData, report, reportLength, kind);
+    const bool ok =
+        item.isButton ? DecodeButton(&item, parserData, received.data(), reportLength, kind)
+                      : DecodeValue(&item, parserData, received.data(), report, reportLength, kind);
     if (!ok) {
       return false;
     }
@@ -225,6 +231,10 @@ bool EncodeReport(HidItem* item, const hid::HidPreparsedData& parserData, std::u
     return false;
   }
   std::fill_n(report, reportLength, std::uint8_t{0});
+  // The item's own report, so that a usage declared in several reports lands in this one.
+  if (reportLength > 0) {
+    report[0] = static_cast<std::uint8_t>(item->reportId);
+  }
   if (item->isButton) {
     std::uint32_t length = item->maxUsageCount;
     item->status = hid::SetUsages(ReportKind::kFeature, item->usagePage, 0, item->usages.data(),

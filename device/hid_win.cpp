@@ -216,6 +216,11 @@ ResultCode CHidWin::GetFeatureValue(std::uint16_t page, std::uint16_t usage, std
   if (item == nullptr) {
     return kErrNotFound;
   }
+  // A control the descriptor declares only as a button has no value to decode; failing here
+  // lets the caller turn to the raw 5-byte form instead of taking a 0 that was never read.
+  if (item->isButton) {
+    return kErrFailed;
+  }
   std::vector<std::uint8_t> report;
   const std::uint32_t transfer = std::min<std::uint32_t>(5u, FeatureLength());
   if (const ResultCode code = ReadFeatureReport(item, transfer, &report); Failed(code)) {
