@@ -36,13 +36,8 @@ int ClassifyDeviceChange(std::uint32_t event, const DeviceInterfaceBroadcast* he
 // A window that wants to hear of arrivals and removals.
 class HidChangeReceiver {
  public:
+  virtual ~HidChangeReceiver() = default;
   virtual void OnDeviceChange(std::uint32_t event, const DeviceInterfaceBroadcast& header) = 0;
-
- protected:
-  HidChangeReceiver() = default;
-  HidChangeReceiver(const HidChangeReceiver&) = default;
-  HidChangeReceiver& operator=(const HidChangeReceiver&) = default;
-  ~HidChangeReceiver() = default;
 };
 
 // Registers a window and connects the process-wide bus's events to the registered windows.

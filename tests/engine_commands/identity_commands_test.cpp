@@ -89,102 +89,47 @@ TEST_F(IdentityTest, ReadyUnlessTheBusyBitIsSetOrTheStatusUnreadable) {
   EXPECT_FALSE(IsReady(nullptr));
 }
 
-struct VersionCase {
-  const char* what;
-  bool blockChannel;
-  std::string model;
-  sim::VersionWords version;
-  std::size_t versionArrayLength;
-  std::uint16_t expectedA;
-  std::uint16_t expectedB;
-  std::vector<Exchange> exchanges;
-};
-
 TEST_F(IdentityTest, VersionWordsThroughEitherPath) {
-  const Exchange header = Set(usage::kPageChannel, usage::kBlockHeader);
-  const Exchange window = Get(usage::kPageChannel, usage::kBlockWindow);
-  const Exchange array = Get(usage::kPageIdentity, usage::kVersionArray);
+  struct Case {
+    const char* what;
+    bool blockChannel;
+    const char* model;
+    std::uint16_t a, b;
+    std::size_t arrayLength;
+    std::uint16_t expectedA, expectedB;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"block channel",                  true,  "KT304A",  10002, 10001, 8, 10002, 10001},
+      {"version array",                  false, "KT304A",  10002, 10001, 8, 10002, 10001},
+      {"quirk model through the block",  true,  "KT303A",  10001, 10005, 8, 10001, 10000},
+      {"quirk model through the array",  false, "KT303A",  10001, 10005, 8, 10001, 10000},
+      {"quirk model, other A",           true,  "KT303A",  10002, 10005, 8, 10002, 10005},
+      {"quirk needs the exact model",    true,  "KT303AB", 10001, 10005, 8, 10001, 10005},
+      {"array of 5 bytes has no B",      false, "KT304A",  10002, 10001, 5, 10002, 0},
+      {"array of 1 byte has no A",       false, "KT304A",  10002, 10001, 1, 0,     0},
+  };
+  // clang-format on
   const Exchange status = Get(usage::kPageStatus, usage::kStatus);
   const Exchange identity = Get(usage::kPageIdentity, usage::kIdentity);
-  const VersionCase cases[] = {
-      {"block channel",
-       true,
-       "KT304A",
-       {10002, 10001, 3},
-       8,
-       10002,
-       10001,
-       {header, window, status, identity}},
-      {"version array",
-       false,
-       "KT304A",
-       {10002, 10001, 3},
-       8,
-       10002,
-       10001,
-       {array, status, identity}},
-      {"quirk model through the block",
-       true,
-       "KT303A",
-       {10001, 10005, 0},
-       8,
-       10001,
-       10000,
-       {header, window, status, identity}},
-      {"quirk model through the array",
-       false,
-       "KT303A",
-       {10001, 10005, 0},
-       8,
-       10001,
-       10000,
-       {array, status, identity}},
-      {"quirk model, other A",
-       true,
-       "KT303A",
-       {10002, 10005, 0},
-       8,
-       10002,
-       10005,
-       {header, window, status, identity}},
-      {"quirk needs the exact model",
-       true,
-       "KT303AB",
-       {10001, 10005, 0},
-       8,
-       10001,
-       10005,
-       {header, window, status, identity}},
-      {"array of 4 bytes has no B",
-       false,
-       "KT304A",
-       {10002, 10001, 3},
-       4,
-       10002,
-       0,
-       {array, status, identity}},
-      {"array of 1 byte has no A",
-       false,
-       "KT304A",
-       {10002, 10001, 3},
-       1,
-       0,
-       0,
-       {array, status, identity}},
-  };
-  for (const VersionCase& c : cases) {
+  const std::vector<Exchange> throughBlock = {Set(usage::kPageChannel, usage::kBlockHeader),
+                                              Get(usage::kPageChannel, usage::kBlockWindow), status,
+                                              identity};
+  const std::vector<Exchange> throughArray = {Get(usage::kPageIdentity, usage::kVersionArray),
+                                              status, identity};
+  for (const Case& c : cases) {
     sim::MonitorConfig config;
     config.blockChannel = c.blockChannel;
     config.model = c.model;
-    config.version = c.version;
-    config.versionArrayLength = c.versionArrayLength;
+    config.version = {c.a, c.b, 3};
+    config.versionArrayLength = c.arrayLength;
     CHidWin* device = Connect(config);
     std::uint16_t a = 1;
     std::uint16_t b = 1;
     EXPECT_EQ(ReadVersionWords(device, &a, &b), kResultOk) << c.what;
     EXPECT_EQ(a, c.expectedA) << c.what;
     EXPECT_EQ(b, c.expectedB) << c.what;
-    EXPECT_EQ(Exchanges(), c.exchanges) << c.what;
+    EXPECT_EQ(Exchanges(), c.blockChannel ? throughBlock : throughArray) << c.what;
     if (c.blockChannel) {
       const std::vector<std::uint8_t> expectedHeader = {'V', 'E', 'R', '0', '0', '0', 0, 0, 0, 0};
       EXPECT_EQ(Journal().front().data, expectedHeader) << c.what;
