@@ -1,0 +1,77 @@
+#include "dialogs/dialog_builder.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "dialogs/dialog_units.h"
+
+namespace lf {
+
+namespace {
+
+QWidget* CreateStatic(QWidget* parent, unsigned style) {
+  auto* label = new QLabel(parent);
+  // Texts are shown as they are, never read as markup ("<Preparation>").
+  label->setTextFormat(Qt::PlainText);
+  Qt::Alignment alignment = (style & kStyleCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
+  alignment |= (style & kStyleVCenter) ? Qt::AlignVCenter : Qt::AlignTop;
+  label->setAlignment(alignment);
+  label->setWordWrap(!(style & kStyleVCenter));
+  return label;
+}
+
+QWidget* CreateEdit(QWidget* parent, unsigned style) {
+  auto* edit = new QPlainTextEdit(parent);
+  edit->setReadOnly(style & kStyleReadOnly);
+  edit->setLineWrapMode((style & kStyleMultiline) ? QPlainTextEdit::WidgetWidth
+                                                  : QPlainTextEdit::NoWrap);
+  edit->setVerticalScrollBarPolicy((style & kStyleVScroll) ? Qt::ScrollBarAlwaysOn
+                                                           : Qt::ScrollBarAlwaysOff);
+  edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  edit->setFrameShape((style & kStyleBorder) ? QFrame::StyledPanel : QFrame::NoFrame);
+  // A read-only box still takes focus so that the keyboard can scroll it.
+  edit->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  return edit;
+}
+
+QWidget* CreateControl(QWidget* parent, const ControlTemplate& control) {
+  QWidget* widget = nullptr;
+  switch (control.kind) {
+    case ControlKind::kStatic:
+      widget = CreateStatic(parent, control.style);
+      break;
+    case ControlKind::kEdit:
+      widget = CreateEdit(parent, control.style);
+      break;
+    case ControlKind::kButton:
+      widget = new QPushButton(parent);
+      static_cast<QPushButton*>(widget)->setAutoDefault(false);
+      break;
+    case ControlKind::kCheckBox:
+      widget = new QCheckBox(parent);
+      break;
+  }
+  if (control.kind != ControlKind::kStatic) {
+    widget->setFocusPolicy((control.style & kStyleTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+  widget->setObjectName(QString::number(control.id));
+  return widget;
+}
+
+}  // namespace
+
+void BuildDialog(QWidget* dialog, const DialogTemplate& dialogTemplate, const QFont& font) {
+  dialog->setWindowTitle(dialogTemplate.caption);
+  dialog->setFont(font);
+  const DialogBaseUnits base = BaseUnitsOf(font);
+  dialog->setFixedSize(DialogUnitsToPixels(dialogTemplate.size, base));
+  for (const ControlTemplate& control : dialogTemplate.controls) {
+    QWidget* widget = CreateControl(dialog, control);
+    widget->setGeometry(DialogUnitsToPixels(control.rect, base));
+    widget->show();
+  }
+}
+
+}  // namespace lf

@@ -1,0 +1,58 @@
+// Dialog templates: a dialog's caption, size, font and controls in dialog units, kept as
+// data under res/dialogs/<template id>.json and compiled into the program as resources.
+#pragma once
+
+#include <QByteArray>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <vector>
+
+namespace lf {
+
+enum class ControlKind { kStatic, kEdit, kButton, kCheckBox };
+
+// Style flags of a control, named in the template files as the strings in brackets.
+enum ControlStyle : unsigned {
+  kStyleLeft = 1u << 0,       // "left": text from the top-left corner, wrapped at words
+  kStyleCenter = 1u << 1,     // "center": text centred horizontally
+  kStyleVCenter = 1u << 2,    // "vcenter": text centred vertically
+  kStyleMultiline = 1u << 3,  // "multiline"
+  kStyleReadOnly = 1u << 4,   // "readonly"
+  kStyleVScroll = 1u << 5,    // "vscroll": a vertical scroll bar
+  kStyleBorder = 1u << 6,     // "border"
+  kStyleTabStop = 1u << 7,    // "tabstop": reached with the Tab key
+  kStyleAuto = 1u << 8,       // "auto": a check box that toggles itself when clicked (the
+                              // only kind of check box there is here)
+};
+
+struct ControlTemplate {
+  int id = 0;
+  ControlKind kind = ControlKind::kStatic;
+  QRect rect;  // dialog units
+  unsigned style = 0;
+};
+
+struct DialogFontSpec {
+  QString face;
+  int points = 8;
+};
+
+struct DialogTemplate {
+  int id = 0;
+  QString caption;
+  QSize size;  // dialog units
+  DialogFontSpec font;
+  bool systemMenu = false;
+  std::vector<ControlTemplate> controls;
+};
+
+// Reads a template from its JSON form. False, with the reason in *error, for anything
+// malformed: missing fields, unknown kinds or styles, negative or huge sizes, duplicate
+// control IDs.
+bool ParseDialogTemplate(const QByteArray& json, DialogTemplate* out, QString* error);
+
+// The template compiled into the program under its ID.
+bool LoadDialogTemplate(int templateId, DialogTemplate* out, QString* error);
+
+}  // namespace lf

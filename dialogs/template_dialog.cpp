@@ -1,0 +1,87 @@
+#include "dialogs/template_dialog.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include "dialogs/dialog_builder.h"
+#include "dialogs/dialog_font.h"
+#include "dialogs/dialog_template.h"
+#include "text/text_catalogue.h"
+
+namespace lf {
+
+CTemplateDialog::CTemplateDialog(int templateId, QWidget* parent)
+    : QDialog(parent), templateId_(templateId) {
+  setModal(true);
+}
+
+bool CTemplateDialog::CreateFromTemplate() {
+  DialogTemplate dialogTemplate;
+  QString error;
+  if (!LoadDialogTemplate(templateId_, &dialogTemplate, &error))
+    return false;
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    delete child;
+  closeDisabled_ = false;
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
+                 (dialogTemplate.systemMenu ? Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                                            : Qt::WindowFlags()));
+  BuildDialog(this, dialogTemplate, DialogFont(dialogTemplate.font, CurrentTextLanguage()));
+  running_ = true;
+  OnInitDialog();
+  return true;
+}
+
+int CTemplateDialog::DoModal() {
+  if (!CreateFromTemplate())
+    return kIdFailed;
+  return exec();
+}
+
+bool CTemplateDialog::OpenModal() {
+  if (!CreateFromTemplate())
+    return false;
+  open();
+  return true;
+}
+
+void CTemplateDialog::EndDialog(int result) {
+  done(result);
+}
+
+void CTemplateDialog::done(int result) {
+  if (running_) {
+    running_ = false;
+    OnEndDialog();
+  }
+  QDialog::done(result);
+}
+
+void CTemplateDialog::SetControlText(int id, const std::string& text) {
+  QString value = QString::fromUtf8(text);
+  QWidget* control = Control(id);
+  if (auto* label = qobject_cast<QLabel*>(control)) {
+    label->setText(value);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    button->setText(value);
+  } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
+    edit->setPlainText(value.replace("\r\n", "\n"));
+  }
+}
+
+void CTemplateDialog::DisableClose() {
+  closeDisabled_ = true;
+  setWindowFlag(Qt::WindowCloseButtonHint, false);
+}
+
+void CTemplateDialog::closeEvent(QCloseEvent* event) {
+  if (closeDisabled_) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+}  // namespace lf

@@ -1,0 +1,122 @@
+// Renders each dialog in each language offscreen: every character shown must have a glyph
+// in the fonts in use (no empty boxes for Japanese), and the rendering is saved as a
+// screenshot (LF_SCREENSHOT_DIR, or the folder the environment variable of that name gives).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QGlyphRun>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextLayout>
+#include <functional>
+#include <memory>
+
+#include "dialogs/pre_warning_dlg.h"
+#include "dialogs/reboot_dlg.h"
+#include "dialogs/warning_dlg.h"
+#include "tests/dialogs/qt_test_env.h"
+#include "text/text_catalogue.h"
+
+namespace lf {
+namespace {
+
+class Owner : public QWidget, public UpdateEstimateSource, public SelectedMonitorSource {
+ public:
+  unsigned EstimateUpdateMinutes() override { return 6; }
+  std::string SelectedModelName() override { return "LF2730"; }
+  std::string SelectedSerialNumber() override { return "12345678"; }
+};
+
+// The characters of text that the font draws with no glyph (glyph 0 in the run).
+QString MissingGlyphs(const QString& text, const QFont& font) {
+  QString missing;
+  for (QString line : text.split('\n')) {
+    line.remove('\r');
+    line.remove('&');  // a button's mnemonic marker is not drawn
+    if (line.isEmpty())
+      continue;
+    QTextLayout layout(line, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      if (run.glyphIndexes().contains(0))
+        missing += line + " [" + run.rawFont().familyName() + "]\n";
+    }
+  }
+  return missing;
+}
+
+struct ShownText {
+  QString text;
+  QFont font;
+};
+
+std::vector<ShownText> TextsOf(const QWidget& dialog) {
+  std::vector<ShownText> texts;
+  for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (auto* label = qobject_cast<QLabel*>(child))
+      texts.push_back({label->text(), label->font()});
+    if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+      texts.push_back({button->text(), button->font()});
+    }
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(child)) {
+      texts.push_back({edit->toPlainText(), edit->font()});
+    }
+  }
+  return texts;
+}
+
+struct DialogCase {
+  const char* name;
+  std::function<std::unique_ptr<CTemplateDialog>(Owner*)> make;
+};
+
+const DialogCase kDialogs[] = {
+    {"pre_warning", [](Owner* o) { return std::make_unique<CPreWarningDlg>(o); }},
+    {"warning",
+     [](Owner* o) {
+       auto dialog = std::make_unique<CWarningDlg>(o);
+       dialog->SetBeepFunction(nullptr);
+       return dialog;
+     }},
+    {"reboot",
+     [](Owner* o) {
+       auto dialog = std::make_unique<CRebootDlg>(o);
+       dialog->SetBeepFunction(nullptr);
+       return dialog;
+     }},
+};
+
+QString ScreenshotDir() {
+  const QString chosen = qEnvironmentVariable("LF_SCREENSHOT_DIR");
+  return chosen.isEmpty() ? QString(LF_SCREENSHOT_DIR) : chosen;
+}
+
+TEST(DialogRendering, EveryCharacterHasAGlyphInBothLanguages) {
+  const std::pair<TextLanguage, const char*> languages[] = {{TextLanguage::kEnglish, "en"},
+                                                            {TextLanguage::kJapanese, "ja"}};
+  ASSERT_TRUE(QDir().mkpath(ScreenshotDir()));
+  Owner owner;
+  for (const auto& [language, code] : languages) {
+    SetTextLanguage(language);
+    for (const DialogCase& c : kDialogs) {
+      std::unique_ptr<CTemplateDialog> dialog = c.make(&owner);
+      ASSERT_TRUE(dialog->OpenModal()) << c.name;
+      const std::vector<ShownText> texts = TextsOf(*dialog);
+      EXPECT_GE(texts.size(), 3u) << c.name;
+      for (const ShownText& shown : texts) {
+        EXPECT_FALSE(shown.text.isEmpty()) << c.name << " " << code;
+        EXPECT_EQ(MissingGlyphs(shown.text, shown.font).toStdString(), "") << c.name << " " << code;
+      }
+      const QString file = QString("%1/%2_%3.png").arg(ScreenshotDir(), c.name, code);
+      EXPECT_TRUE(dialog->grab().save(file)) << file.toStdString();
+      dialog->EndDialog(CTemplateDialog::kIdCancel);
+    }
+  }
+  ClearTextLanguage();
+}
+
+}  // namespace
+}  // namespace lf

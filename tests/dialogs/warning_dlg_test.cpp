@@ -1,0 +1,107 @@
+#include "dialogs/warning_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include "tests/dialogs/qt_test_env.h"
+#include "text/text_catalogue.h"
+
+namespace lf {
+namespace {
+
+// Stands in for the main window: the owner the dialog takes its estimate from.
+class EstimateOwner : public QWidget, public UpdateEstimateSource {
+ public:
+  explicit EstimateOwner(unsigned minutes) : minutes_(minutes) {}
+  unsigned EstimateUpdateMinutes() override { return minutes_; }
+
+ private:
+  unsigned minutes_;
+};
+
+class WarningDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetTextLanguage(TextLanguage::kEnglish); }
+  void TearDown() override { ClearTextLanguage(); }
+
+  QString Text(int id) { return dialog_.Control<QLabel>(id)->text(); }
+  QCheckBox* Box(int id) { return dialog_.Control<QCheckBox>(id); }
+  QPushButton* Button(int id) { return dialog_.Control<QPushButton>(id); }
+
+  EstimateOwner owner_{6};
+  CWarningDlg dialog_{&owner_};
+  int beeps_ = 0;
+};
+
+TEST_F(WarningDlgTest, ShowsTheEstimateInTwoCharacterFields) {
+  ASSERT_TRUE(dialog_.OpenModal());
+  EXPECT_EQ(Text(1023), "Time for update: about  6 minute(s)");
+  EXPECT_EQ(Text(1027),
+            "(Also perform the following steps if the screen does not display for more than 11 "
+            "minutes.)");
+  EXPECT_EQ(Text(1026).toStdString(), LoadText(357));
+  EXPECT_EQ(Box(1024)->text().toStdString(), LoadText(353));
+  EXPECT_EQ(Button(1018)->text(), "Cancel");
+  EXPECT_EQ(Button(1019)->text(), "Beep");
+  dialog_.EndDialog(CTemplateDialog::kIdCancel);
+
+  SetTextLanguage(TextLanguage::kJapanese);
+  ASSERT_TRUE(dialog_.OpenModal());
+  EXPECT_EQ(Text(1023), "アップデートに必要な時間：約 6分");
+  EXPECT_TRUE(Text(1027).contains("11分以上"));
+  EXPECT_EQ(Button(1018)->text(), "キャンセル");
+  dialog_.EndDialog(CTemplateDialog::kIdCancel);
+}
+
+TEST_F(WarningDlgTest, ExecuteNeedsBothBoxesTicked) {
+  struct Step {
+    int click;
+    bool executeEnabled;
+  };
+  const Step steps[] = {{1024, false}, {1025, true},  {1024, false}, {1024, true},
+                        {1025, false}, {1024, false}, {1025, false}};
+  ASSERT_TRUE(dialog_.OpenModal());
+  EXPECT_FALSE(Button(1017)->isEnabled());
+  EXPECT_FALSE(Box(1024)->isChecked());
+  EXPECT_FALSE(Box(1025)->isChecked());
+  int n = 0;
+  for (const Step& step : steps) {
+    test::Click(Box(step.click));
+    EXPECT_EQ(Button(1017)->isEnabled(), step.executeEnabled) << "after click " << n;
+    ++n;
+  }
+  dialog_.EndDialog(CTemplateDialog::kIdCancel);
+}
+
+TEST_F(WarningDlgTest, ExecuteEndsWithOkAndTheNextShowingStartsUnticked) {
+  ASSERT_TRUE(dialog_.OpenModal());
+  test::Click(Box(1024));
+  test::Click(Box(1025));
+  test::Click(Button(1017));
+  EXPECT_FALSE(dialog_.isVisible());
+  EXPECT_EQ(dialog_.result(), CTemplateDialog::kIdOk);
+
+  ASSERT_TRUE(dialog_.OpenModal());
+  EXPECT_FALSE(Box(1024)->isChecked());
+  EXPECT_FALSE(Box(1025)->isChecked());
+  EXPECT_FALSE(Button(1017)->isEnabled());
+  test::Click(Button(1018));
+  EXPECT_EQ(dialog_.result(), CTemplateDialog::kIdCancel);
+}
+
+TEST_F(WarningDlgTest, BeepPlaysEachTimeAndKeepsTheDialogOpen) {
+  dialog_.SetBeepFunction([this] { ++beeps_; });
+  ASSERT_TRUE(dialog_.OpenModal());
+  for (int i = 0; i < 3; ++i)
+    test::Click(Button(1019));
+  EXPECT_EQ(beeps_, 3);
+  EXPECT_TRUE(dialog_.isVisible());
+  dialog_.EndDialog(CTemplateDialog::kIdCancel);
+}
+
+}  // namespace
+}  // namespace lf
