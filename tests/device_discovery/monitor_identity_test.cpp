@@ -9,7 +9,7 @@
 namespace lf::testing {
 namespace {
 
-class IdentityTest : public DiscoveryTest {
+class MonitorIdentityTest : public DiscoveryTest {
  protected:
   CHidWin* ConnectOne(const sim::MonitorConfig& config = {}) {
     monitor_ = bus_.AddMonitor(config);
@@ -28,7 +28,7 @@ class IdentityTest : public DiscoveryTest {
   std::shared_ptr<sim::EmulatedMonitor> monitor_;
 };
 
-TEST_F(IdentityTest, ModelNameUpTo16Characters) {
+TEST_F(MonitorIdentityTest, ModelNameUpTo16Characters) {
   struct Case {
     std::string model;
     ResultCode result;
@@ -51,7 +51,7 @@ TEST_F(IdentityTest, ModelNameUpTo16Characters) {
   EXPECT_EQ(ReadModelName(&model, nullptr), kErrNoResponse);
 }
 
-TEST_F(IdentityTest, SerialNumberEndsAtItsFirstNul) {
+TEST_F(MonitorIdentityTest, SerialNumberEndsAtItsFirstNul) {
   struct Case {
     std::string serial;
     char padding;
@@ -72,7 +72,7 @@ TEST_F(IdentityTest, SerialNumberEndsAtItsFirstNul) {
   EXPECT_EQ(ReadSerialNumber(nullptr, ConnectOne()), kErrInvalid);
 }
 
-TEST_F(IdentityTest, VersionDigitsWithAndWithoutWordC) {
+TEST_F(MonitorIdentityTest, VersionDigitsWithAndWithoutWordC) {
   struct Case {
     bool blockChannel;
     sim::VersionWords version;
@@ -98,7 +98,7 @@ TEST_F(IdentityTest, VersionDigitsWithAndWithoutWordC) {
   EXPECT_EQ(ReadVersionDigits(device, nullptr), kErrInvalid);
 }
 
-TEST_F(IdentityTest, SupportedModelsAndMonitorsInUpdateMode) {
+TEST_F(MonitorIdentityTest, SupportedModelsAndMonitorsInUpdateMode) {
   struct Case {
     std::string model;
     ResultCode result;
@@ -122,7 +122,7 @@ TEST_F(IdentityTest, SupportedModelsAndMonitorsInUpdateMode) {
   EXPECT_EQ(CheckMonitorSupported(nullptr), kErrNoResponse);
 }
 
-TEST_F(IdentityTest, EntryOfTheSelectionList) {
+TEST_F(MonitorIdentityTest, EntryOfTheSelectionList) {
   sim::MonitorConfig config;
   config.serial = "87654321";
   config.model = "KT305A";
@@ -145,7 +145,7 @@ TEST_F(IdentityTest, EntryOfTheSelectionList) {
   EXPECT_FALSE(ReadMonitorEntry(nullptr, &failed));
 }
 
-TEST_F(IdentityTest, MonitorIsFoundByModelAndSerialExactly) {
+TEST_F(MonitorIdentityTest, MonitorIsFoundByModelAndSerialExactly) {
   sim::MonitorConfig config;
   config.serial = "11112222";
   config.model = "KT306A";
@@ -162,7 +162,7 @@ TEST_F(IdentityTest, MonitorIsFoundByModelAndSerialExactly) {
   EXPECT_EQ(FindMonitorByIdentity("", ""), 0) << "an unreadable identity matches nothing";
 }
 
-TEST_F(IdentityTest, IdentityCachesModelAndSerialAndRereadsVersionOnRequest) {
+TEST_F(MonitorIdentityTest, IdentityCachesModelAndSerialAndRereadsVersionOnRequest) {
   CHidWin* device = ConnectOne();
   monitor_->ClearJournal();
   MonitorIdentity identity;
