@@ -3,11 +3,15 @@
 #include <QGuiApplication>
 #include <QTimerEvent>
 
+#include "dialogs/discovery_power_cycle_watch.h"
 #include "text/text_catalogue.h"
 
 namespace lf {
 
-CRebootDlg::CRebootDlg(QWidget* parent) : CTemplateDialog(kTemplateId, parent) {}
+CRebootDlg::CRebootDlg(QWidget* parent)
+    : CTemplateDialog(kTemplateId, parent),
+      discovery_(std::make_unique<DiscoveryPowerCycleWatch>()),
+      watch_(discovery_.get()) {}
 
 CRebootDlg::~CRebootDlg() {
   if (registered_ && watch_ != nullptr)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <memory>
 
 #include "dialogs/beep_caller.h"
 #include "dialogs/power_cycle_watch.h"
@@ -24,8 +25,9 @@ class CRebootDlg : public CTemplateDialog, public BeepCaller {
   explicit CRebootDlg(QWidget* parent = nullptr);
   ~CRebootDlg() override;
 
-  // Where device changes and the monitor search come from; null (the default) means the
-  // dialog only beeps and times out.
+  // Where device changes and the monitor search come from: monitor discovery on the
+  // process-wide HID bus unless another watch is set; null leaves the dialog only beeping
+  // and timing out.
   void SetPowerCycleWatch(PowerCycleWatch* watch) { watch_ = watch; }
 
   int BeepCount() const { return beepCount_; }
@@ -42,6 +44,7 @@ class CRebootDlg : public CTemplateDialog, public BeepCaller {
  private:
   void EndWaitCursor();
 
+  std::unique_ptr<PowerCycleWatch> discovery_;
   PowerCycleWatch* watch_ = nullptr;
   QBasicTimer timer_;
   int beepCount_ = 0;

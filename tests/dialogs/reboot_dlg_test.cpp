@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QTimerEvent>
 #include <QWidget>
-#include <set>
-#include <utility>
 
+#include "device/device_list.h"
+#include "platform/clock.h"
+#include "platform/hid/hid_bus.h"
+#include "sim/emulated_bus.h"
 #include "tests/dialogs/qt_test_env.h"
 #include "text/text_catalogue.h"
 
@@ -19,41 +21,20 @@ namespace {
 // The main window's part: the identity of the monitor that was updated.
 class IdentityOwner : public QWidget, public SelectedMonitorSource {
  public:
-  std::string SelectedModelName() override { return "LF2730"; }
-  std::string SelectedSerialNumber() override { return "12345678"; }
-};
-
-// The connected monitors, by model and serial, and the notifications discovery sends.
-class MonitorsOnTheBus : public PowerCycleWatch {
- public:
-  ResultCode RegisterArrivalNotification(std::function<void(int)> onChange) override {
-    onChange_ = std::move(onChange);
-    return kResultOk;
-  }
-  void UnregisterArrivalNotification() override { onChange_ = nullptr; }
-  int FindMonitorByIdentity(const std::string& model, const std::string& serial) override {
-    ++searches;
-    return connected.count({model, serial}) != 0 ? 1 : 0;
-  }
-  bool Registered() const { return static_cast<bool>(onChange_); }
-  void Send(int change) {
-    if (onChange_)
-      onChange_(change);
-  }
-
-  std::set<std::pair<std::string, std::string>> connected;
-  int searches = 0;
-
- private:
-  std::function<void(int)> onChange_;
+  std::string SelectedModelName() override { return "KT304A"; }
+  std::string SelectedSerialNumber() override { return "20260001"; }
 };
 
 class RebootDlgTest : public ::testing::Test {
  protected:
+  RebootDlgTest() { hid::InstallHidBus(&bus_); }
+  ~RebootDlgTest() override {
+    RemoveDevices(0xFFFFFFFF);
+    hid::InstallHidBus(nullptr);
+  }
   void SetUp() override {
     SetTextLanguage(TextLanguage::kEnglish);
     dialog_.SetBeepFunction([this] { ++beeps_; });
-    dialog_.SetPowerCycleWatch(&bus_);
   }
   void TearDown() override { ClearTextLanguage(); }
 
@@ -62,8 +43,14 @@ class RebootDlgTest : public ::testing::Test {
     QCoreApplication::sendEvent(&dialog_, &event);
   }
 
+  // The waiting bus events reach the dialog through the GUI event loop.
+  bool Closes() {
+    return QTest::qWaitFor([this] { return !dialog_.isVisible(); }, 2000);
+  }
+
+  ScopedVirtualClock clock_;
+  sim::EmulatedBus bus_;
   IdentityOwner owner_;
-  MonitorsOnTheBus bus_;
   CRebootDlg dialog_{&owner_};
   int beeps_ = 0;
 };
@@ -91,32 +78,39 @@ TEST_F(RebootDlgTest, BeepsAtOnceAndEveryTickThenCancelsAfter120) {
   EXPECT_EQ(dialog_.result(), CTemplateDialog::kIdCancel);
   Tick(timer);
   EXPECT_EQ(beeps_, 121) << "the timer has stopped";
-  EXPECT_FALSE(bus_.Registered());
 }
 
-TEST_F(RebootDlgTest, EndsWithOkOnlyWhenTheSameMonitorArrives) {
-  bus_.connected = {{"LF2730", "87654321"}, {"LF2410", "12345678"}};
+TEST_F(RebootDlgTest, EndsWithOkOnlyWhenTheSameMonitorComesBack) {
+  auto updated = bus_.AddMonitor();  // model KT304A, serial 20260001
+  bus_.DispatchEvents();
   ASSERT_TRUE(dialog_.OpenModal());
-  ASSERT_TRUE(bus_.Registered());
 
-  bus_.Send(kMonitorArrived);  // another monitor of the maker
+  updated->Unplug();  // a removal
+  bus_.DispatchEvents();
   EXPECT_TRUE(dialog_.isVisible());
-  EXPECT_EQ(bus_.searches, 1);
-  bus_.Send(kMonitorRemoved);
-  bus_.Send(kOtherDeviceChange);
-  EXPECT_TRUE(dialog_.isVisible());
-  EXPECT_EQ(bus_.searches, 1) << "only arrivals look for the monitor";
 
-  bus_.connected.insert({"LF2730", "12345678"});
-  bus_.Send(kMonitorRemoved);
+  sim::MonitorConfig sameModel;
+  sameModel.serial = "20260002";
+  bus_.AddMonitor(sameModel);  // a maker monitor, but another one
+  bus_.AddNonMakerDevice();
+  bus_.DispatchEvents();
   EXPECT_TRUE(dialog_.isVisible());
-  bus_.Send(kMonitorArrived);
-  EXPECT_FALSE(dialog_.isVisible());
+
+  updated->Plug();
+  EXPECT_TRUE(Closes());
   EXPECT_EQ(dialog_.result(), CTemplateDialog::kIdOk);
-  EXPECT_FALSE(bus_.Registered());
+
+  // The dialog no longer listens once it has ended.
+  updated->Unplug();
+  updated->Plug();
+  bus_.DispatchEvents();
+  EXPECT_EQ(dialog_.result(), CTemplateDialog::kIdOk);
 }
 
 TEST_F(RebootDlgTest, CannotBeClosedAndShowsTheWaitCursorWhileOpen) {
+  auto updated = bus_.AddMonitor();
+  updated->PowerOff();
+  bus_.DispatchEvents();
   ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
   ASSERT_TRUE(dialog_.OpenModal());
   EXPECT_FALSE(dialog_.windowFlags() & Qt::WindowCloseButtonHint);
@@ -126,23 +120,9 @@ TEST_F(RebootDlgTest, CannotBeClosedAndShowsTheWaitCursorWhileOpen) {
   EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
   EXPECT_EQ(dialog_.Control(1043)->cursor().shape(), Qt::WaitCursor);
 
-  bus_.connected.insert({"LF2730", "12345678"});
-  bus_.Send(kMonitorArrived);
-  EXPECT_FALSE(dialog_.isVisible());
+  updated->PowerOn();
+  EXPECT_TRUE(Closes());
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-}
-
-TEST_F(RebootDlgTest, WithoutDiscoveryItStillBeepsAndTimesOut) {
-  CRebootDlg alone(&owner_);
-  alone.SetBeepFunction([this] { ++beeps_; });
-  ASSERT_TRUE(alone.OpenModal());
-  const int timer = alone.BeepTimerId();
-  for (int i = 0; i <= 120; ++i) {
-    QTimerEvent event(timer);
-    QCoreApplication::sendEvent(&alone, &event);
-  }
-  EXPECT_EQ(beeps_, 121);
-  EXPECT_EQ(alone.result(), CTemplateDialog::kIdCancel);
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+// Keeps the process-wide HID bus's arrival and removal events flowing while a window that
+// listens to them is open: the GUI event loop watches the bus's descriptor and hands the
+// waiting events to the registered windows.
+#pragma once
+
+#include <QSocketNotifier>
+#include <memory>
+
+namespace lf {
+
+class HidBusEventPump {
+ public:
+  HidBusEventPump();
+  HidBusEventPump(const HidBusEventPump&) = delete;
+  HidBusEventPump& operator=(const HidBusEventPump&) = delete;
+  ~HidBusEventPump();
+
+ private:
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace lf
