@@ -8,6 +8,7 @@
 #include <QGlyphRun>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTextLayout>
 #include <functional>
 #include <memory>
@@ -28,21 +29,24 @@ class Owner : public QWidget, public UpdateEstimateSource, public SelectedMonito
   std::string SelectedSerialNumber() override { return "12345678"; }
 };
 
-// The characters of text that the font draws with no glyph (glyph 0 in the run).
-QString MissingGlyphs(const QString& text, const QFont& font) {
-  QString missing;
-  for (QString line : text.split('\n')) {
-    line.remove('\r');
-    line.remove('&');  // a button's mnemonic marker is not drawn
-    if (line.isEmpty())
-      continue;
-    QTextLayout layout(line, font);
+// The characters of text that the font (with its fallbacks) draws with no glyph (glyph 0),
+// as "U+XXXX", each once.
+std::string MissingGlyphs(const QString& text, const QFont& font) {
+  std::string missing;
+  QSet<char32_t> seen;
+  for (const char32_t c : text.toUcs4()) {
+    if (c < 0x20 || c == '&' || seen.contains(c))
+      continue;  // '&' marks a mnemonic
+    seen.insert(c);
+    QTextLayout layout(QString::fromUcs4(&c, 1), font);
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
     for (const QGlyphRun& run : layout.glyphRuns()) {
-      if (run.glyphIndexes().contains(0))
-        missing += line + " [" + run.rawFont().familyName() + "]\n";
+      if (run.glyphIndexes().contains(0)) {
+        missing +=
+            QString("U+%1 ").arg(static_cast<uint>(c), 4, 16, QChar('0')).toUpper().toStdString();
+      }
     }
   }
   return missing;
@@ -108,7 +112,8 @@ TEST(DialogRendering, EveryCharacterHasAGlyphInBothLanguages) {
       EXPECT_GE(texts.size(), 3u) << c.name;
       for (const ShownText& shown : texts) {
         EXPECT_FALSE(shown.text.isEmpty()) << c.name << " " << code;
-        EXPECT_EQ(MissingGlyphs(shown.text, shown.font).toStdString(), "") << c.name << " " << code;
+        EXPECT_EQ(MissingGlyphs(shown.text, shown.font), "")
+            << c.name << " " << code << ", font " << shown.font.families().join(", ").toStdString();
       }
       const QString file = QString("%1/%2_%3.png").arg(ScreenshotDir(), c.name, code);
       EXPECT_TRUE(dialog->grab().save(file)) << file.toStdString();
