@@ -34,15 +34,19 @@ TEST(ChooseButtonImage, HoverShowsUnlessPressed) {
     EXPECT_EQ(ChooseButtonImage(c.state, c.loaded), c.expected) << n++;
 }
 
-// The picture as drawn pixels, to compare with what the button drew.
-std::vector<QRgb> Picture(const QString& name) {
-  const QImage image = QImage(name).convertToFormat(QImage::Format_RGB32);
+std::vector<QRgb> Pixels(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
   std::vector<QRgb> pixels;
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x)
       pixels.push_back(image.pixel(x, y));
   }
   return pixels;
+}
+
+// The picture as drawn pixels, to compare with what the button drew.
+std::vector<QRgb> Picture(const QString& name) {
+  return Pixels(QImage(name));
 }
 
 class HoverButtonTest : public ::testing::Test {
@@ -59,15 +63,7 @@ class HoverButtonTest : public ::testing::Test {
     window_.show();
   }
 
-  std::vector<QRgb> Drawn() {
-    const QImage image = button_.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    std::vector<QRgb> pixels;
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x)
-        pixels.push_back(image.pixel(x, y));
-    }
-    return pixels;
-  }
+  std::vector<QRgb> Drawn() { return Pixels(button_.grab().toImage()); }
 
   void RestOnButton() {
     QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), button_.mapToGlobal(QPointF(20, 20)),
