@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/stage_codes.h"
+#include "updatefile/store_types.h"
 
 namespace lf {
 
@@ -21,6 +22,16 @@ std::uint32_t LoaderImageSteps(std::uint32_t start, std::uint32_t end);
 // Entering the loader (the update-mode request) and leaving it (the restart).
 inline constexpr std::uint32_t kEnterLoaderSteps = 100;
 inline constexpr std::uint32_t kLeaveLoaderSteps = 80;
+
+// The steps of applying an update file: its sub-images and, when it has a loader image,
+// the switches into and out of the loader. 0 for anything but a single-block package.
+std::uint32_t ExpectedStepsFromFile(FileHandle updateFile);
+
+// The steps still ahead of an update continued from a backup record: only the sub-images
+// its stage code leaves to write, and the loader switches only while a loader image is
+// ahead (without the entry when the monitor already runs its loader). 0 when the stage
+// code cannot be read.
+std::uint32_t ExpectedStepsFromBackup(FileHandle backupRecord);
 
 // True when an update stopped at stageCode still has sub-image id (1, 2 or 3) ahead.
 bool SubImageAhead(int id, StageCode stageCode);

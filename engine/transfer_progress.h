@@ -12,9 +12,7 @@ namespace lf {
 class ProgressDisplay {
  public:
   virtual void SetProgressPosition(int position) = 0;
-
- protected:
-  ~ProgressDisplay() = default;
+  virtual ~ProgressDisplay() = default;
 };
 
 // Makes a record whose owner is display (may be null: the counter still moves).

@@ -1,0 +1,22 @@
+#include "app/saved_settings.h"
+
+#include "engine/monitor_control.h"
+#include "engine/presence_commands.h"
+#include "engine/setting_commands.h"
+
+namespace lf {
+
+void RestoreSavedSettings(CHidDevice* device, const BackupRecord& record) {
+  if (HasBlockChannel(device)) {
+    FinishBlockMode(device);
+  }
+  WriteSetting53(device, record.setting53);
+  WriteSetting54(device, record.setting54);
+  if (HasHandshake(device)) {
+    WriteSetting22(device, record.setting22);
+  }
+  WriteSetting45(device, record.setting45);
+  WriteSettingB8(device, record.settingB8);
+}
+
+}  // namespace lf

@@ -1,0 +1,174 @@
+#include "app/update_bookkeeping.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/completion_check.h"
+#include "app/saved_settings.h"
+#include "app/update_estimate.h"
+#include "app/version_text.h"
+#include "engine/setting_commands.h"
+#include "engine/step_count.h"
+#include "platform/clock.h"
+#include "updatefile/update_store.h"
+
+namespace lf {
+
+UpdateBookkeeping::UpdateBookkeeping(MonitorIdentity& monitor, BackupRecord& backup,
+                                     ExecutablePathSource executablePath)
+    : monitor_(monitor), backup_(backup), executablePath_(std::move(executablePath)) {}
+
+void UpdateBookkeeping::DeleteBackupFile(const std::string& path) {
+  std::error_code ignored;
+  if (!path.empty()) {
+    std::filesystem::remove(path, ignored);
+  }
+}
+
+bool UpdateBookkeeping::ConfirmUpdatedMonitor(const BackupRecord& record, bool afterPowerCycle,
+                                              std::string* mergedVersion) {
+  bool confirmed = false;
+  if (MayHaveFinished(record)) {
+    const std::string merged = MergeVersion(record.targetVersion, record.previousVersion);
+    CHidDevice* device = FindUpdatedMonitor(
+        record, merged,
+        afterPowerCycle ? VersionRetry::kRepeatedReads : VersionRetry::kSettingCycle);
+    if (device != nullptr) {
+      RestoreSavedSettings(device, record);
+      DeleteBackupFile(record.path);
+      if (mergedVersion != nullptr) {
+        *mergedVersion = merged;
+      }
+      confirmed = true;
+    }
+  }
+  ReleaseUpdateFiles();
+  return confirmed;
+}
+
+bool UpdateBookkeeping::CheckLastUpdateOnStart(std::string* mergedVersion) {
+  if (!BackupFileExists(executablePath_)) {
+    return false;
+  }
+  BackupRecord record;
+  if (LoadBackupRecord(&record, UpdateFileStore(), executablePath_) != kResultOk) {
+    // A record refused after it entered the store must not stay there: the store admits
+    // one state record, and the resume check loads the file again.
+    if (record.record != FileHandle{}) {
+      ReleaseUpdateFiles();
+    }
+    return false;
+  }
+  return ConfirmUpdatedMonitor(record, false, mergedVersion);
+}
+
+ResultCode UpdateBookkeeping::LoadBackupOnStart(BookkeepingWindow& window) {
+  if (!BackupFileExists(executablePath_)) {
+    return kResultOk;
+  }
+  resume_ = true;
+  const ResultCode code = LoadBackupRecord(&backup_, UpdateFileStore(), executablePath_);
+  if (code == kErrChecksum) {
+    DeleteBackupFile(BackupPath(executablePath_));
+    resume_ = false;
+    backup_ = BackupRecord{};
+    ReleaseUpdateFiles();
+    return kResultOk;
+  }
+  if (code != kResultOk) {
+    return code;
+  }
+  monitor_.SetKind(backup_.monitorKind);
+  monitor_.SetModelName(backup_.model);
+  monitor_.SetSerialNumber(backup_.serial);
+  monitor_.SetVersionDigits(backup_.previousVersion);
+  const std::uint32_t steps = ExpectedStepsFromBackup(backup_.record);
+  window.SetProgressRange(0, static_cast<int>(steps & 0xFFFF));
+  return kResultOk;
+}
+
+ResultCode UpdateBookkeeping::CaptureMonitorSettings() {
+  if (resume_) {
+    return kResultOk;
+  }
+  CHidDevice* device = monitor_.device();
+  BackupMonitorValues values;
+  values.monitorKind = monitor_.kind();
+  values.model = monitor_.GetModelName();
+  values.serial = monitor_.GetSerialNumber();
+  ResultCode code = ReadSettingB8(device, &values.settingB8);
+  if (code != kResultOk) {
+    return code;
+  }
+  if (values.settingB8 != 0 && values.settingB8 != 1) {
+    values.settingB8 = 0;
+  }
+  code = ReadSetting54(device, &values.setting54);
+  if (code != kResultOk) {
+    return code;
+  }
+  values.previousVersion = monitor_.GetVersionDigits(1);
+  if (values.previousVersion.empty()) {
+    code = WriteSettingB8(device, 0);
+    if (code != kResultOk) {
+      return code;
+    }
+    SleepMs(1000);
+    code = WriteSettingB8(device, 1);
+    if (code != kResultOk) {
+      return code;
+    }
+    SleepMs(3000);
+    values.previousVersion = monitor_.GetVersionDigits(1);
+    if (values.previousVersion.empty()) {
+      return kErrNoResponse;
+    }
+  }
+  code = CreateBackupRecord(values, &backup_);
+  if (code == kResultOk)
+    code = WriteSetting54(device, 0);
+  if (code == kResultOk)
+    code = SaveBackupFile(&backup_, UpdateFileStore(), executablePath_);
+  return code;
+}
+
+void UpdateBookkeeping::RestoreOnCancel() {
+  if (backup_.record == FileHandle{} || backup_.stage != 100) {
+    return;
+  }
+  CHidDevice* device = monitor_.device();
+  if (WriteSetting54(device, backup_.setting54) != kResultOk) {
+    return;
+  }
+  std::int32_t current = -1;  // a value the monitor cannot report as a setting
+  if (ReadSettingB8(device, &current) != kResultOk) {
+    return;
+  }
+  if (current == backup_.settingB8 || WriteSettingB8(device, backup_.settingB8) == kResultOk) {
+    DeleteBackupFile(backup_.path);
+  }
+}
+
+bool UpdateBookkeeping::VerifyUpdatedMonitor(std::string* mergedVersion) {
+  return ConfirmUpdatedMonitor(backup_, true, mergedVersion);
+}
+
+std::uint16_t UpdateBookkeeping::EstimateUpdateMinutes(FileHandle updateFile) const {
+  std::vector<std::uint16_t> durations;
+  for (int id = 1; id <= 3; ++id) {
+    if (updateFile != FileHandle{}) {
+      SubImageInfo info;
+      if (GetFileItem(kItemSubImage1 + id - 1, &info, sizeof info, updateFile) == kResultOk) {
+        durations.push_back(static_cast<std::uint16_t>(info.duration));
+      }
+    } else if (const auto it = backup_.images.find(id);
+               it != backup_.images.end() && SubImageAhead(id, backup_.stage)) {
+      durations.push_back(static_cast<std::uint16_t>(it->second.duration));
+    }
+  }
+  return MinutesForDurations(durations);
+}
+
+}  // namespace lf
