@@ -14,14 +14,18 @@ ResultCode DiscoveryPowerCycleWatch::RegisterArrivalNotification(
   if (result != kResultOk)
     return result;
   onChange_ = std::move(onChange);
-  pump_ = std::make_unique<HidBusEventPump>();
+  if (pump_ == nullptr || !pump_->WatchesCurrentBus())
+    pump_ = std::make_unique<HidBusEventPump>();
+  pump_->SetActive(true);
   return kResultOk;
 }
 
+// Called also from inside a change this watch delivered (the dialog ends on it), so the
+// pump is only paused here and the handler is not destroyed while it runs.
 void DiscoveryPowerCycleWatch::UnregisterArrivalNotification() {
   UnregisterHidArrivalNotification(this);
-  onChange_ = nullptr;
-  pump_.reset();
+  if (pump_ != nullptr)
+    pump_->SetActive(false);
 }
 
 int DiscoveryPowerCycleWatch::FindMonitorByIdentity(const std::string& model,

@@ -15,4 +15,13 @@ HidBusEventPump::HidBusEventPump() {
 
 HidBusEventPump::~HidBusEventPump() = default;
 
+void HidBusEventPump::SetActive(bool active) {
+  if (notifier_ != nullptr)
+    notifier_->setEnabled(active);
+}
+
+bool HidBusEventPump::WatchesCurrentBus() const {
+  return fd_ == hid::GetHidBus().EventFd();
+}
+
 }  // namespace lf

@@ -15,7 +15,14 @@ class HidBusEventPump {
   HidBusEventPump& operator=(const HidBusEventPump&) = delete;
   ~HidBusEventPump();
 
+  // Pauses or resumes the pumping. Safe from inside an event the pump delivered, where
+  // destroying the pump would not be.
+  void SetActive(bool active);
+  // True while this pump watches the bus that is installed now.
+  bool WatchesCurrentBus() const;
+
  private:
+  int fd_ = -1;
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
