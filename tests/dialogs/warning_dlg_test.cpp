@@ -77,6 +77,17 @@ TEST_F(WarningDlgTest, ExecuteNeedsBothBoxesTicked) {
   dialog_.EndDialog(CTemplateDialog::kIdCancel);
 }
 
+TEST_F(WarningDlgTest, KeysNeverGetPastTheCheckBoxes) {
+  ASSERT_TRUE(dialog_.OpenModal());
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    QTest::keyClick(&dialog_, key);
+    EXPECT_TRUE(dialog_.isVisible()) << key;
+  }
+  QTest::keyClick(&dialog_, Qt::Key_Escape);
+  EXPECT_FALSE(dialog_.isVisible());
+  EXPECT_EQ(dialog_.result(), CTemplateDialog::kIdCancel);
+}
+
 TEST_F(WarningDlgTest, ExecuteEndsWithOkAndTheNextShowingStartsUnticked) {
   ASSERT_TRUE(dialog_.OpenModal());
   test::Click(Box(1024));
