@@ -44,40 +44,30 @@ class SystemClock : public Clock {
     if (!timer_.joinable()) {
       timer_ = std::thread([this] { RunTimer(); });
     }
-    ScheduledId id = nextId_++;
-    pending_.emplace(std::make_pair(NowMs() + std::max<std::int64_t>(delayMs, 0), id),
-                     std::move(action));
+    ScheduledId id = actions_.Add(NowMs() + std::max<std::int64_t>(delayMs, 0), std::move(action));
     wake_.notify_all();
     return id;
   }
 
   bool Cancel(ScheduledId id) override {
     std::lock_guard lock(mutex_);
-    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-      if (it->first.second == id) {
-        pending_.erase(it);
-        return true;
-      }
-    }
-    return false;
+    return actions_.Remove(id);
   }
 
  private:
   void RunTimer() {
     std::unique_lock lock(mutex_);
     while (!quit_) {
-      if (pending_.empty()) {
+      std::int64_t due = 0;
+      std::function<void()> action;
+      if (!actions_.NextDue(&due)) {
         wake_.wait(lock);
         continue;
       }
-      auto first = pending_.begin();
-      std::int64_t wait = first->first.first - NowMs();
-      if (wait > 0) {
-        wake_.wait_for(lock, std::chrono::milliseconds(wait));
+      if (!actions_.TakeDue(NowMs(), &due, &action)) {
+        wake_.wait_for(lock, std::chrono::milliseconds(due - NowMs()));
         continue;
       }
-      std::function<void()> action = std::move(first->second);
-      pending_.erase(first);
       lock.unlock();
       action();
       lock.lock();
@@ -87,8 +77,7 @@ class SystemClock : public Clock {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool quit_ = false;
-  ScheduledId nextId_ = 1;
-  std::map<std::pair<std::int64_t, ScheduledId>, std::function<void()>> pending_;
+  ScheduledActions actions_;
   std::thread timer_;
 };
 
@@ -156,6 +145,40 @@ bool CancelScheduled(ScheduledId id) {
   return GetClock().Cancel(id);
 }
 
+ScheduledId ScheduledActions::Add(std::int64_t dueMs, std::function<void()> action) {
+  ScheduledId id = nextId_++;
+  pending_.emplace(std::make_pair(dueMs, id), std::move(action));
+  return id;
+}
+
+bool ScheduledActions::Remove(ScheduledId id) {
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    if (it->first.second == id) {
+      pending_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ScheduledActions::NextDue(std::int64_t* dueMs) const {
+  if (pending_.empty()) {
+    return false;
+  }
+  *dueMs = pending_.begin()->first.first;
+  return true;
+}
+
+bool ScheduledActions::TakeDue(std::int64_t limitMs, std::int64_t* dueMs,
+                               std::function<void()>* action) {
+  if (!NextDue(dueMs) || *dueMs > limitMs) {
+    return false;
+  }
+  *action = std::move(pending_.begin()->second);
+  pending_.erase(pending_.begin());
+  return true;
+}
+
 std::int64_t VirtualClock::NowMs() {
   std::lock_guard lock(mutex_);
   return now_;
@@ -163,13 +186,11 @@ std::int64_t VirtualClock::NowMs() {
 
 bool VirtualClock::PopDue(std::int64_t target, std::function<void()>* action) {
   std::lock_guard lock(mutex_);
-  if (pending_.empty() || pending_.begin()->first.first > target) {
+  std::int64_t due = 0;
+  if (!actions_.TakeDue(target, &due, action)) {
     return false;
   }
-  auto first = pending_.begin();
-  now_ = std::max(now_, first->first.first);
-  *action = std::move(first->second);
-  pending_.erase(first);
+  now_ = std::max(now_, due);
   return true;
 }
 
@@ -197,26 +218,17 @@ bool VirtualClock::SleepMs(std::int64_t ms, StopFlag* stop) {
 
 ScheduledId VirtualClock::ScheduleAfterMs(std::int64_t delayMs, std::function<void()> action) {
   std::lock_guard lock(mutex_);
-  ScheduledId id = nextId_++;
-  pending_.emplace(std::make_pair(now_ + std::max<std::int64_t>(delayMs, 0), id),
-                   std::move(action));
-  return id;
+  return actions_.Add(now_ + std::max<std::int64_t>(delayMs, 0), std::move(action));
 }
 
 bool VirtualClock::Cancel(ScheduledId id) {
   std::lock_guard lock(mutex_);
-  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-    if (it->first.second == id) {
-      pending_.erase(it);
-      return true;
-    }
-  }
-  return false;
+  return actions_.Remove(id);
 }
 
 std::size_t VirtualClock::PendingCount() {
   std::lock_guard lock(mutex_);
-  return pending_.size();
+  return actions_.size();
 }
 
 ScopedVirtualClock::ScopedVirtualClock(std::int64_t startMs) : clock_(startMs) {

@@ -82,6 +82,24 @@ bool SleepMs(std::int64_t ms);
 ScheduledId ScheduleAfterMs(std::int64_t delayMs, std::function<void()> action);
 bool CancelScheduled(ScheduledId id);
 
+// Actions waiting for their due time, earliest first; equal times keep the order in which
+// they were added. Not synchronised: each clock guards its own.
+class ScheduledActions {
+ public:
+  ScheduledId Add(std::int64_t dueMs, std::function<void()> action);
+  bool Remove(ScheduledId id);
+  // The earliest due time; false when nothing waits.
+  bool NextDue(std::int64_t* dueMs) const;
+  // Takes the earliest action when it is due at or before limitMs.
+  bool TakeDue(std::int64_t limitMs, std::int64_t* dueMs, std::function<void()>* action);
+  std::size_t size() const { return pending_.size(); }
+
+ private:
+  ScheduledId nextId_ = 1;
+  // (due time, id) -> action; ids grow, so equal times keep their order.
+  std::map<std::pair<std::int64_t, ScheduledId>, std::function<void()>> pending_;
+};
+
 // Virtual time for tests. A sleep of any thread moves time forward at once and, on that
 // thread, runs every scheduled action that falls due on the way, each at its own time in
 // the order of due time and then of scheduling. Time never moves backward.
@@ -106,9 +124,7 @@ class VirtualClock : public Clock {
   std::mutex mutex_;
   std::mutex runMutex_;  // one thread runs due actions at a time, in order
   std::int64_t now_;
-  ScheduledId nextId_ = 1;
-  // (due time, id) -> action; ids grow, so equal times keep scheduling order.
-  std::map<std::pair<std::int64_t, ScheduledId>, std::function<void()>> pending_;
+  ScheduledActions actions_;
 };
 
 // Installs a VirtualClock for the lifetime of the object.
