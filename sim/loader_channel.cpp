@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "sim/test_firmware.h"
-
 namespace lf::sim {
 
 LoaderChannel::LoaderChannel(std::size_t flashBytes) : flashBytes_(flashBytes) {}
@@ -23,8 +21,8 @@ bool LoaderChannel::Prepare(std::uint32_t value) {
   }
   std::vector<std::uint8_t>& flash = flash_[target_];
   std::fill(flash.begin(), flash.end(), 0xFF);
+  written_[target_].assign(flash.size(), false);
   prepared_ = true;
-  imageEnd_ = 0;
   regionByteSum_ = 0;
   return true;
 }
@@ -51,16 +49,17 @@ bool LoaderChannel::WriteChunk(std::span<const std::uint8_t> chunk) {
     return false;
   }
   std::vector<std::uint8_t>& flash = flash_[target_];
+  std::vector<bool>& written = written_[target_];
   if (flash.size() < end) {
     flash.resize(end, 0xFF);
+    written.resize(end, false);
   }
-  std::copy_n(chunk.begin(), kLoaderChunkLength,
-              flash.begin() + static_cast<std::ptrdiff_t>(address_));
   for (std::size_t i = 0; i < kLoaderChunkLength; ++i) {
+    flash[address_ + i] = chunk[i];
+    written[address_ + i] = true;
     regionByteSum_ += chunk[i];
   }
   address_ = static_cast<std::uint32_t>(end);
-  imageEnd_ = std::max(imageEnd_, end);
   return true;
 }
 
@@ -69,8 +68,13 @@ std::uint16_t LoaderChannel::RegionSum() const {
 }
 
 std::uint16_t LoaderChannel::ImageSum() const {
-  std::span<const std::uint8_t> flash(flash_[target_]);
-  return NegativeByteSum(flash.first(std::min(imageEnd_, flash.size())));
+  const std::vector<std::uint8_t>& flash = flash_[target_];
+  const std::vector<bool>& written = written_[target_];
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < flash.size(); ++i) {
+    sum += written[i] ? flash[i] : 0u;
+  }
+  return static_cast<std::uint16_t>((0u - sum) & 0xFFFFu);
 }
 
 void LoaderChannel::ResetVolatile() {
@@ -78,7 +82,6 @@ void LoaderChannel::ResetVolatile() {
   prepared_ = false;
   address_ = 0;
   regionByteSum_ = 0;
-  imageEnd_ = 0;
 }
 
 }  // namespace lf::sim

@@ -26,8 +26,9 @@ class LoaderChannel {
 
   // Negative byte sum of the chunks written since the region began.
   std::uint16_t RegionSum() const;
-  // Negative byte sum of the selected target's flash from address 0 up to the end of the
-  // highest chunk written since it was prepared.
+  // Negative byte sum of the selected target's flash bytes written since it was prepared,
+  // each address counted once however often it was written (never-written gaps do not
+  // count).
   std::uint16_t ImageSum() const;
 
   std::uint32_t Target() const { return target_; }
@@ -39,11 +40,11 @@ class LoaderChannel {
  private:
   std::size_t flashBytes_;
   std::array<std::vector<std::uint8_t>, 2> flash_;
+  std::array<std::vector<bool>, 2> written_;  // per address, since the last prepare
   std::uint32_t target_ = 0;
   bool prepared_ = false;
   std::uint32_t address_ = 0;
   std::uint32_t regionByteSum_ = 0;
-  std::size_t imageEnd_ = 0;
 };
 
 }  // namespace lf::sim

@@ -68,8 +68,9 @@ std::uint32_t WriteRegion(RawPort& port, const std::vector<std::uint8_t>& image,
   EXPECT_EQ(port.SetArray(kPageTransfer, kLoaderAddress, address), TransferResult::kOk);
   for (std::size_t at = from; at <= to; at += 512) {
     std::vector<std::uint8_t> chunk(512, 0);
+    std::size_t begin = std::min(image.size(), at);
     std::size_t end = std::min(image.size(), at + 512);
-    std::copy(image.begin() + static_cast<std::ptrdiff_t>(at),
+    std::copy(image.begin() + static_cast<std::ptrdiff_t>(begin),
               image.begin() + static_cast<std::ptrdiff_t>(end), chunk.begin());
     EXPECT_EQ(port.SetArray(kPageTransfer, kLoaderChunk, chunk), TransferResult::kOk);
   }
@@ -90,23 +91,45 @@ class LoaderTest : public ::testing::Test {
   std::shared_ptr<EmulatedMonitor> monitor_;
 };
 
+// The negative byte sum of image[from..to], as far as the image reaches.
+std::uint16_t ImageBytesSum(const std::vector<std::uint8_t>& image, std::size_t from,
+                            std::size_t to) {
+  if (from >= image.size()) {
+    return NegativeByteSum({});
+  }
+  return NegativeByteSum(std::span(image).subspan(from, std::min(to + 1, image.size()) - from));
+}
+
 TEST_F(LoaderTest, RegionAndImageSumsAreNegativeByteSumsOfWhatWasWritten) {
+  struct Case {
+    const char* name;
+    std::uint32_t target;
+    std::size_t length;
+    std::size_t start, end;  // the second region; the first is always 0..4095
+  };
+  const Case cases[] = {
+      // 4096..8999 is 4904 bytes: ten chunks, the last one carrying 296 image bytes.
+      {"adjoining regions", 1, 9000, 4096, 8999},
+      // The second region overlaps the first: bytes written twice count once.
+      {"overlapping regions", 0, 6000, 1024, 5999},
+      // A short image far below its region: the gap between was never written.
+      {"region past the image", 0, 320, 0x10000, 0x1013F},
+  };
   EnterLoader();
   RawPort port(monitor_, MonitorMode::kUpdate);
-  std::vector<std::uint8_t> image = BuildTestFirmware({1, 2, 3}, 9000);
-  ASSERT_EQ(port.SetValue(kPageTransfer, kLoaderTarget, 1), TransferResult::kOk);
-  ASSERT_EQ(port.SetValue(kPageTransfer, kLoaderPrepare, 2), TransferResult::kOk);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> image = BuildTestFirmware({1, 2, 3}, c.length);
+    ASSERT_EQ(port.SetValue(kPageTransfer, kLoaderTarget, c.target), TransferResult::kOk);
+    ASSERT_EQ(port.SetValue(kPageTransfer, kLoaderPrepare, 2), TransferResult::kOk);
+    EXPECT_EQ(WriteRegion(port, image, 0, 4095), ImageBytesSum(image, 0, 4095));
+    EXPECT_EQ(WriteRegion(port, image, c.start, c.end), ImageBytesSum(image, c.start, c.end));
+    EXPECT_EQ(port.Value(kPageTransfer, kLoaderImageSum), NegativeByteSum(image));
 
-  std::span<const std::uint8_t> bytes(image);
-  EXPECT_EQ(WriteRegion(port, image, 0, 4095), NegativeByteSum(bytes.first(4096)));
-  // 4096..8999 is 4904 bytes: ten chunks, the last one carrying 296 image bytes.
-  EXPECT_EQ(WriteRegion(port, image, 4096, 8999), NegativeByteSum(bytes.subspan(4096)));
-  EXPECT_EQ(port.Value(kPageTransfer, kLoaderImageSum), NegativeByteSum(bytes));
-
-  std::vector<std::uint8_t> flash = monitor_->LoaderFlash(1);
-  ASSERT_GE(flash.size(), image.size());
-  EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
-  EXPECT_TRUE(monitor_->LoaderFlash(0).empty());
+    std::vector<std::uint8_t> flash = monitor_->LoaderFlash(c.target);
+    ASSERT_GE(flash.size(), image.size());
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+  }
 }
 
 TEST_F(LoaderTest, LoaderRefusesOutOfOrderAndInvalidCommands) {
