@@ -53,4 +53,23 @@ std::optional<VersionWords> ParseTestFirmwareHeader(std::span<const std::uint8_t
                       GetWord(image, kWordsOffset + 4)};
 }
 
+bool ParseVersionText(std::string_view text, VersionWords* version) {
+  if (text.size() != 15) {
+    return false;
+  }
+  std::uint32_t words[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') {
+      return false;
+    }
+    words[i / 5] = words[i / 5] * 10 + static_cast<std::uint32_t>(text[i] - '0');
+  }
+  if (words[0] > 0xFFFF || words[1] > 0xFFFF || words[2] > 0xFFFF) {
+    return false;
+  }
+  *version = {static_cast<std::uint16_t>(words[0]), static_cast<std::uint16_t>(words[1]),
+              static_cast<std::uint16_t>(words[2])};
+  return true;
+}
+
 }  // namespace lf::sim

@@ -25,6 +25,10 @@ std::vector<std::uint8_t> BuildTestFirmware(const VersionWords& version, std::si
 // header's check sum is wrong or the image is too short.
 std::optional<VersionWords> ParseTestFirmwareHeader(std::span<const std::uint8_t> image);
 
+// A version text of three five-digit groups ("100200000010030") as version words; false
+// for any other text or a group above 65535.
+bool ParseVersionText(std::string_view text, VersionWords* version);
+
 // (0 minus the sum of all bytes) modulo 65536.
 std::uint16_t NegativeByteSum(std::span<const std::uint8_t> bytes);
 

@@ -274,5 +274,34 @@ TEST(MonitorNoReportIdsTest, TheOneReportCarriesIdentityFirstAndTakesSentFieldsO
   EXPECT_EQ(monitor->Settings().b8, 0u);
 }
 
+TEST(TestFirmwareTest, VersionTextsAndHeaderChecks) {
+  struct Case {
+    const char* text;
+    bool valid;
+    VersionWords words;
+  };
+  const Case cases[] = {
+      {"100200000010030", true, {10020, 0, 10030}},
+      {"655356553565535", true, {65535, 65535, 65535}},
+      {"655366553565535", false, {}},  // a group above 16 bits
+      {"10020000001003", false, {}},   // 14 characters
+      {"1002000000100300", false, {}},
+      {"10020-00000-100", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    VersionWords words{1, 1, 1};
+    EXPECT_EQ(ParseVersionText(c.text, &words), c.valid);
+    if (c.valid) {
+      EXPECT_EQ(words, c.words);
+    }
+  }
+  std::vector<std::uint8_t> image = BuildTestFirmware({10020, 0, 10030}, 64);
+  EXPECT_EQ(ParseTestFirmwareHeader(image), (VersionWords{10020, 0, 10030}));
+  image[9] ^= 0x40;  // a word changed without its check sum
+  EXPECT_FALSE(ParseTestFirmwareHeader(image).has_value());
+  EXPECT_FALSE(ParseTestFirmwareHeader(std::span(image).first(15)).has_value());
+}
+
 }  // namespace
 }  // namespace lf::sim
