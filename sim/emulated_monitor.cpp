@@ -348,6 +348,21 @@ MonitorSettings EmulatedMonitor::Settings() {
   return firmware_.Settings();
 }
 
+std::uint32_t EmulatedMonitor::Setting54() {
+  std::lock_guard lock(mutex_);
+  return firmware_.Setting54();
+}
+
+std::uint32_t EmulatedMonitor::Setting53() {
+  std::lock_guard lock(mutex_);
+  return firmware_.Setting53();
+}
+
+std::uint32_t EmulatedMonitor::Setting45() {
+  std::lock_guard lock(mutex_);
+  return firmware_.Setting45();
+}
+
 std::uint32_t EmulatedMonitor::IdentifyMark() {
   std::lock_guard lock(mutex_);
   return firmware_.IdentifyMark();

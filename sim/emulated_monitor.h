@@ -66,6 +66,10 @@ class EmulatedMonitor : public std::enable_shared_from_this<EmulatedMonitor> {
 
   VersionWords RunningVersion();
   MonitorSettings Settings();
+  // Settings 54, 53 and 45 as the monitor applies them, whichever controls carry them.
+  std::uint32_t Setting54();
+  std::uint32_t Setting53();
+  std::uint32_t Setting45();
   std::uint32_t IdentifyMark();
   bool BlockModeFinished();
   std::vector<std::uint8_t> BlockFlash();

@@ -28,6 +28,9 @@ constexpr std::uint32_t Key(std::uint16_t page, std::uint16_t usageId) {
   return static_cast<std::uint32_t>(page) << 16 | usageId;
 }
 
+constexpr std::uint32_t kWordBit54 = 0x20;
+constexpr std::uint32_t kWordBit53 = 0x10;
+constexpr std::uint32_t kA4On = 1200;
 constexpr std::uint32_t kHandshakeOffered = 1;
 constexpr std::uint32_t kHandshakeStarted = 2;
 constexpr std::uint32_t kBlockFinishValue = 255;
@@ -73,6 +76,32 @@ VersionWords MonitorFirmware::RunningVersion() const {
     running.c = header->c != 0 ? header->c : running.c;
   }
   return running;
+}
+
+std::uint32_t MonitorFirmware::Setting54() const {
+  if (config_.setting54OwnUsage) {
+    return settings_.s54;
+  }
+  return (settings_.word09 & kWordBit54) == 0 ? 1 : 0;
+}
+
+std::uint32_t MonitorFirmware::Setting53() const {
+  if (config_.setting53OwnUsage) {
+    return settings_.s53;
+  }
+  return (settings_.word09 & kWordBit53) == 0 ? 1 : 0;
+}
+
+std::uint32_t MonitorFirmware::Setting45() const {
+  switch (config_.setting45Control) {
+    case Setting45Control::kOwnUsage:
+      return settings_.s45;
+    case Setting45Control::kThroughA4:
+      return settings_.a4 == kA4On ? 1 : 0;
+    case Setting45Control::kNone:
+      break;
+  }
+  return 0;
 }
 
 bool MonitorFirmware::Read(const ControlSpec& control, std::span<std::uint8_t> out,

@@ -45,6 +45,12 @@ class MonitorFirmware {
   void ResetVolatile();
 
   const MonitorSettings& Settings() const { return settings_; }
+  // The settings as the monitor applies them, whichever controls carry them: 54 and 53 from
+  // their own values or from bits 0x20 / 0x10 of the word 0xFF00:0x09 (bit clear means 1);
+  // 45 from its own value, from 0xFF01:0xA4 (1200 means 1) or 0 without either.
+  std::uint32_t Setting54() const;
+  std::uint32_t Setting53() const;
+  std::uint32_t Setting45() const;
   std::uint32_t IdentifyMark() const { return identifyMark_; }
   bool BlockModeFinished() const { return blockModeFinished_; }
   void SetStatusWord(std::uint32_t status) { status_ = status; }

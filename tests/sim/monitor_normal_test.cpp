@@ -79,10 +79,11 @@ TEST(MonitorSettingsTest, SettingsAreStoredWhereTheVariantKeepsThemAndSurvivePow
     bool ownUsages;
     Setting45Control control45;
     std::uint16_t page45, usage45;
+    std::uint32_t value45;  // what switches setting 45 on
   };
   const Case cases[] = {
-      {"own usages", true, Setting45Control::kOwnUsage, kPageStatus, kSetting45},
-      {"word and A4", false, Setting45Control::kThroughA4, kPageStatus, kSettingA4},
+      {"own usages", true, Setting45Control::kOwnUsage, kPageStatus, kSetting45, 1},
+      {"word and A4", false, Setting45Control::kThroughA4, kPageStatus, kSettingA4, 1200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,7 +96,7 @@ TEST(MonitorSettingsTest, SettingsAreStoredWhereTheVariantKeepsThemAndSurvivePow
     {
       RawPort port(monitor, MonitorMode::kNormal);
       EXPECT_EQ(port.SetValue(kPageIdentity, kSettingB8, 0), TransferResult::kOk);
-      EXPECT_EQ(port.SetValue(c.page45, c.usage45, 1200), TransferResult::kOk);
+      EXPECT_EQ(port.SetValue(c.page45, c.usage45, c.value45), TransferResult::kOk);
       if (c.ownUsages) {
         EXPECT_EQ(port.SetValue(kPageStatus, kSetting54, 0), TransferResult::kOk);
         EXPECT_EQ(port.SetValue(kPageStatus, kSetting53, 0), TransferResult::kOk);
@@ -107,13 +108,18 @@ TEST(MonitorSettingsTest, SettingsAreStoredWhereTheVariantKeepsThemAndSurvivePow
     monitor->PowerCycle();
     RawPort port(monitor, MonitorMode::kNormal);
     EXPECT_EQ(port.Value(kPageIdentity, kSettingB8), 0u);
-    EXPECT_EQ(port.Value(c.page45, c.usage45), 1200u);
+    EXPECT_EQ(port.Value(c.page45, c.usage45), c.value45);
     if (c.ownUsages) {
       EXPECT_EQ(port.Value(kPageStatus, kSetting54), 0u);
       EXPECT_EQ(port.Value(kPageStatus, kSetting53), 0u);
     } else {
       EXPECT_EQ(port.Value(kPageIdentity, kSettingsWord), 0x0035u);
     }
+    // Either way the monitor now runs with 54 and 53 off (word bits 0x20 and 0x10 set) and
+    // 45 on.
+    EXPECT_EQ(monitor->Setting54(), 0u);
+    EXPECT_EQ(monitor->Setting53(), 0u);
+    EXPECT_EQ(monitor->Setting45(), 1u);
   }
 }
 
