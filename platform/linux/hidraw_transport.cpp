@@ -5,9 +5,12 @@
 #include <linux/input.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/hid/descriptor_parser.h"
 #include "platform/linux/usb_version.h"
@@ -24,14 +27,32 @@ unsigned long FeatureRequest(bool set, std::size_t length) {
              : static_cast<unsigned long>(HIDIOCGFEATURE(length));
 }
 
+// Only hidraw nodes are opened: opening some other device can have effects of its own.
+bool IsHidrawDevice(dev_t device) {
+  const std::string subsystem = "/sys/dev/char/" + std::to_string(major(device)) + ":" +
+                                std::to_string(minor(device)) + "/subsystem";
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::read_symlink(subsystem, error);
+  return !error && target.filename() == "hidraw";
+}
+
 }  // namespace
 
 std::unique_ptr<HidrawTransport> HidrawTransport::Open(const std::string& node, int collection) {
+  struct stat st {};
+  if (collection < 0 || ::stat(node.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) ||
+      !IsHidrawDevice(st.st_rdev)) {
+    return nullptr;
+  }
   const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     return nullptr;
   }
   std::unique_ptr<HidrawTransport> transport(new HidrawTransport(fd, collection));
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || opened.st_rdev != st.st_rdev) {
+    return nullptr;  // the node changed between the check and the open
+  }
   std::vector<std::uint8_t> descriptor;
   if (transport->GetReportDescriptor(&descriptor) != TransferResult::kOk) {
     return nullptr;

@@ -1,0 +1,71 @@
+// The Linux bus's own pieces that need no HID device: interface paths, the interface text
+// built from a HID_ID, and refusal to open anything that is not a hidraw node.
+#include <gtest/gtest.h>
+
+#include "platform/hid/hid_bus.h"
+#include "platform/linux/hidraw_transport.h"
+#include "platform/linux/interface_path.h"
+#include "platform/linux/udev_hid_bus.h"
+
+namespace lf::hid {
+namespace {
+
+TEST(InterfacePathTest, NodeAndCollectionRoundTrip) {
+  EXPECT_EQ(MakeInterfacePath("/dev/hidraw3", 0), "/dev/hidraw3");
+  EXPECT_EQ(MakeInterfacePath("/dev/hidraw3", 2), "/dev/hidraw3#2");
+  const struct {
+    const char* path;
+    bool ok;
+    const char* node;
+    int collection;
+  } cases[] = {
+      {"/dev/hidraw3", true, "/dev/hidraw3", 0},
+      {"/dev/hidraw3#1", true, "/dev/hidraw3", 1},
+      {"/dev/hidraw3#12", true, "/dev/hidraw3", 12},
+      {"/dev/hidraw3#0", false, "", 0},
+      {"/dev/hidraw3#-1", false, "", 0},
+      {"/dev/hidraw3#1x", false, "", 0},
+      {"/dev/hidraw3#", false, "", 0},
+      {"#1", false, "", 0},
+      {"", false, "", 0},
+  };
+  for (const auto& c : cases) {
+    std::string node;
+    int collection = -1;
+    EXPECT_EQ(SplitInterfacePath(c.path, &node, &collection), c.ok) << c.path;
+    if (c.ok) {
+      EXPECT_EQ(node, c.node) << c.path;
+      EXPECT_EQ(collection, c.collection) << c.path;
+    }
+  }
+}
+
+TEST(InterfaceTextTest, BuiltFromTheHidIdWithUpperCaseHex) {
+  EXPECT_EQ(InterfaceTextFromHidId("0003:00001D50:00000002"), "VID_1D50&PID_0002");
+  EXPECT_EQ(InterfaceTextFromHidId("0005:0000046d:0000b010"), "VID_046D&PID_B010");
+  EXPECT_EQ(InterfaceTextFromHidId("garbage"), "");
+  EXPECT_EQ(InterfaceTextFromHidId(nullptr), "");
+}
+
+TEST(HidrawTransportTest, OpensOnlyHidrawNodes) {
+  for (const char* path : {"/dev/null", "/dev/zero", "/etc/hostname", "/nonexistent/hidraw0"}) {
+    EXPECT_EQ(HidrawTransport::Open(path, 0), nullptr) << path;
+  }
+  UdevHidBus bus;
+  for (const char* path : {"/dev/null", "relative/hidraw0", "/dev/hidraw0#x", "/etc/hostname"}) {
+    EXPECT_EQ(bus.Open(path), nullptr) << path;
+  }
+}
+
+TEST(HidBusTest, AnInstalledBusReplacesThePlatformBusUntilRemoved) {
+  HidBus& platform = GetHidBus();
+  UdevHidBus other;
+  InstallHidBus(&other);
+  EXPECT_EQ(&GetHidBus(), &other);
+  InstallHidBus(nullptr);
+  EXPECT_EQ(&GetHidBus(), &platform);
+  EXPECT_NE(dynamic_cast<UdevHidBus*>(&platform), nullptr);
+}
+
+}  // namespace
+}  // namespace lf::hid
