@@ -2,6 +2,9 @@
 // back as its loader interface, the loader channel with its sums, and the restart.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/clock.h"
 #include "sim/test_firmware.h"
 #include "tests/sim/raw_port.h"
@@ -190,6 +193,42 @@ TEST_F(LoaderTest, PowerCycleDuringTheSwitchCancelsIt) {
   SleepMs(60000);
   EXPECT_TRUE(monitor_->IsPresent());
   EXPECT_EQ(monitor_->Mode(), MonitorMode::kNormal);
+}
+
+TEST(MonitorThreadsTest, WorkerTransfersWhileBothThreadsMoveTheClockThroughASwitch) {
+  ScopedVirtualClock clock;
+  MonitorConfig config;
+  auto monitor = EmulatedMonitor::Create(config);
+  std::atomic<bool> workerDone{false};
+  int okBeforeLeaving = 0;
+  bool sawNotConnected = false;
+  bool reachedLoader = false;
+  std::thread worker([&] {
+    RawPort normal(monitor, MonitorMode::kNormal);
+    EXPECT_EQ(normal.SetValue(kPageTransfer, kUpdateRequest, 0), TransferResult::kOk);
+    for (int i = 0; i < 1000 && !sawNotConnected; ++i) {
+      std::uint32_t status = 0;
+      TransferResult result = normal.GetValue(kPageStatus, kStatus, &status);
+      okBeforeLeaving += result == TransferResult::kOk ? 1 : 0;
+      sawNotConnected = result == TransferResult::kNotConnected;
+      SleepMs(20);
+    }
+    for (int i = 0; i < 1000 && !reachedLoader; ++i) {
+      reachedLoader = RawPort(monitor, MonitorMode::kUpdate).connected();
+      SleepMs(100);
+    }
+    workerDone = true;
+  });
+  while (!workerDone) {
+    SleepMs(7);
+    monitor->IsPresent();
+    monitor->Journal();
+  }
+  worker.join();
+  EXPECT_GT(okBeforeLeaving, 0);
+  EXPECT_TRUE(sawNotConnected);
+  EXPECT_TRUE(reachedLoader);
+  EXPECT_GE(NowMs(), config.updateModeArriveMs);
 }
 
 }  // namespace
