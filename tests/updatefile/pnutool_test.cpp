@@ -163,6 +163,58 @@ TEST(Pnutool, InspectShowsStateRecords) {
   EXPECT_EQ(json["block"]["sub_images"][0]["payload_size"], 140);
 }
 
+TEST(Pnutool, InspectRefusesAnInconsistentBackupRecord) {
+  TempFolder folder;
+  CMonitorStateRecord record = testing::MakeRecord();
+  record.monitorKind = 1;
+  record.stage = 300;
+  testing::SaveObject(folder, ".backup", record);
+  const ToolRun run = Pnutool({"inspect", folder / ".backup"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err.substr(0, 10), "0x80000012") << run.err;
+}
+
+TEST(Pnutool, CheckReportsTheVerdictAndExitsWithZero) {
+  TempFolder folder;
+  ASSERT_EQ(Pnutool({"pack", WriteManifest(folder), folder / "p.pnu"}).exitCode, 0);
+  const struct {
+    std::string file;
+    std::string model;
+    std::string version;
+    std::string result;
+    nlohmann::json key;
+  } cases[] = {
+      {"p.pnu", "KT302A", "000020000400004", "0x00000000", "000020000000000"},
+      {"p.pnu", "KT302A", "000010000400004", "0x00000000", "000010000000000"},
+      {"p.pnu", "KT302A", "000050000400004", "0x8000000C", nullptr},
+      {"p.pnu", "KT302A", "000030000400004", "0x80000024", nullptr},
+      {"p.pnu", "KT301A", "000020000400004", "0x80000005", nullptr},
+      {"p.pnu", "KT302A", "", "0x80000000", nullptr},
+      {"none.pnu", "KT302A", "000020000400004", "0x80000011", nullptr},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run =
+        Pnutool({"check", folder / c.file, "--model", c.model, "--version", c.version, "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json["result"], c.result) << c.version;
+    EXPECT_EQ(json["block_key"], c.key) << c.version;
+    EXPECT_EQ(json["target_version"],
+              c.key.is_null() ? nlohmann::json(nullptr) : nlohmann::json("000030000000000"));
+  }
+  const ToolRun text =
+      Pnutool({"check", folder / "p.pnu", "--model", "KT302A", "--version", "000020000400004"});
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_NE(text.out.find("result: \"0x00000000\""), std::string::npos) << text.out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check", "f", "--model", "KT302A"},
+        {"check", "f", "--version", "000020000400004"},
+        {"check", "--model", "KT302A", "--version", "x"},
+        {"check", "f", "--model", "A", "--model", "B", "--version", "x"}}) {
+    EXPECT_EQ(Pnutool(args).exitCode, 2);
+  }
+}
+
 TEST(Pnutool, PackRefusesBadManifests) {
   TempFolder folder;
   std::filesystem::create_directory(folder / "inner");

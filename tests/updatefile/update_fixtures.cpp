@@ -6,6 +6,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "updatefile/container.h"
+
 namespace lf::testing {
 
 TempFolder::TempFolder() {
@@ -24,6 +26,15 @@ TempFolder::~TempFolder() {
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::filesystem::path SaveObject(const TempFolder& folder, const std::string& name,
+                                 const UpdateObject& object) {
+  std::vector<std::uint8_t> plain;
+  if (Failed(SerialiseUpdateObject(object, &plain)) || Failed(EncodeFile(plain, folder / name))) {
+    throw std::runtime_error("cannot write " + name);
+  }
+  return folder / name;
 }
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {

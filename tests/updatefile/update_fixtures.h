@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "updatefile/layout_parts.h"
+#include "updatefile/update_object.h"
 #include "updatefile/update_objects.h"
 
 namespace lf::testing {
@@ -83,6 +84,9 @@ class TempFolder {
 };
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+// Serialises the object and writes it as an update file; returns the file's path.
+std::filesystem::path SaveObject(const TempFolder& folder, const std::string& name,
+                                 const UpdateObject& object);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace lf::testing

@@ -11,5 +11,6 @@ int RunDecrypt(std::span<const std::string> args);
 int RunEncrypt(std::span<const std::string> args);
 int RunInspect(std::span<const std::string> args);
 int RunPack(std::span<const std::string> args);
+int RunCheck(std::span<const std::string> args);
 
 }  // namespace lf::pnutool

@@ -7,6 +7,7 @@
 #include "tools/pnutool/json_output.h"
 #include "tools/pnutool/object_json.h"
 #include "tools/pnutool/tool_failure.h"
+#include "updatefile/backup_record.h"
 #include "updatefile/container.h"
 #include "updatefile/update_object.h"
 
@@ -23,6 +24,12 @@ int RunInspect(std::span<const std::string> args) {
   UpdateObject object;
   if (Succeeded(code)) {
     code = ParseUpdateObject(plain, &object);
+  }
+  // A backup file gets the checks its loading applies.
+  const auto* record = std::get_if<CMonitorStateRecord>(&object);
+  if (Succeeded(code) && record != nullptr &&
+      !BackupRecordIsConsistent(record->monitorKind, record->stage)) {
+    return ReportFailure(kErrChecksum, path + ": monitor kind 1 outside stages 400 and 500");
   }
   if (Failed(code)) {
     return ReportFailure(code, path);

@@ -13,7 +13,9 @@ constexpr std::string_view kUsage =
     "usage: pnutool decrypt FILE OUT              verify, decipher, write the plaintext\n"
     "       pnutool encrypt PLAIN OUT             pad, encipher, write an update file\n"
     "       pnutool inspect FILE [--json]         print the fields of any update file\n"
-    "       pnutool pack MANIFEST OUT             build an update file from a JSON manifest\n";
+    "       pnutool pack MANIFEST OUT             build an update file from a JSON manifest\n"
+    "       pnutool check FILE --model M --version V [--json]\n"
+    "                                             check a file against a monitor\n";
 
 struct Command {
   std::string_view name;
@@ -21,10 +23,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"decrypt", lf::pnutool::RunDecrypt},
-    {"encrypt", lf::pnutool::RunEncrypt},
-    {"inspect", lf::pnutool::RunInspect},
-    {"pack", lf::pnutool::RunPack},
+    {"decrypt", lf::pnutool::RunDecrypt}, {"encrypt", lf::pnutool::RunEncrypt},
+    {"inspect", lf::pnutool::RunInspect}, {"pack", lf::pnutool::RunPack},
+    {"check", lf::pnutool::RunCheck},
 };
 
 }  // namespace

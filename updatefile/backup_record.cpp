@@ -1,0 +1,166 @@
+#include "updatefile/backup_record.h"
+
+#include <array>
+#include <filesystem>
+
+#include "updatefile/byte_order.h"
+#include "updatefile/text_field.h"
+#include "updatefile/update_file_store.h"
+
+namespace lf {
+
+namespace {
+
+template <std::size_t N>
+ResultCode ReadText(CUpdateFileStore& store, FileHandle record, int item, std::string* text) {
+  std::array<char, N> buffer{};
+  const ResultCode code = store.GetFileItem(item, buffer.data(), buffer.size(), record);
+  if (Succeeded(code)) {
+    *text = std::string(CutAtNul(std::string_view(buffer.data(), buffer.size())));
+  }
+  return code;
+}
+
+// Numbers are read into a zeroed field of `size` bytes (4, or 2 for setting 22).
+template <typename T>
+ResultCode ReadNumber(CUpdateFileStore& store, FileHandle record, int item, T* value,
+                      std::size_t size = 4) {
+  std::array<std::uint8_t, 4> buffer{};
+  const ResultCode code = store.GetFileItem(item, buffer.data(), size, record);
+  if (Succeeded(code)) {
+    *value = static_cast<T>(LoadLe32(buffer.data()));
+  }
+  return code;
+}
+
+ResultCode ReadItems(CUpdateFileStore& store, BackupRecord* b) {
+  const FileHandle r = b->record;
+  ResultCode code = ReadText<17>(store, r, kItemModel, &b->model);
+  if (Succeeded(code))
+    code = ReadText<9>(store, r, kItemSerial, &b->serial);
+  if (Succeeded(code))
+    code = ReadText<16>(store, r, kItemTargetVersion, &b->targetVersion);
+  if (Succeeded(code))
+    code = ReadText<16>(store, r, kItemPreviousVersion, &b->previousVersion);
+  if (Succeeded(code))
+    code = ReadNumber(store, r, kItemStage, &b->stage);
+  if (Succeeded(code))
+    code = ReadNumber(store, r, kItemMonitorKind, &b->monitorKind);
+  if (Succeeded(code))
+    code = ReadNumber(store, r, kItemSettingB8, &b->settingB8);
+  if (Succeeded(code))
+    code = ReadNumber(store, r, kItemSetting54, &b->setting54);
+  if (Succeeded(code))
+    code = ReadNumber(store, r, kItemSetting45, &b->setting45);
+  if (Succeeded(code))
+    code = ReadNumber(store, r, kItemSetting53, &b->setting53);
+  if (Succeeded(code))
+    code = ReadNumber(store, r, kItemSetting22, &b->setting22, 2);
+  return code;
+}
+
+}  // namespace
+
+bool BackupRecordIsConsistent(std::int32_t monitorKind, std::int32_t stage) {
+  return monitorKind != 1 || stage == 400 || stage == 500;
+}
+
+ResultCode CreateBackupRecord(const BackupMonitorValues& values, BackupRecord* backup,
+                              CUpdateFileStore& store) {
+  if (backup == nullptr) {
+    return kErrInvalid;
+  }
+  CMonitorStateRecord fields;
+  fields.monitorKind = static_cast<std::uint8_t>(values.monitorKind);
+  fields.model = values.model;
+  fields.serial = values.serial;
+  fields.previousVersion = values.previousVersion;
+  fields.stage = 100;
+  if (values.settingB8 < 0 || values.settingB8 > 1 || values.setting54 < 0 ||
+      values.setting54 > 1 || values.monitorKind < 0 || values.monitorKind > 0xFF) {
+    return kErrInvalid;
+  }
+  fields.settingB8 = static_cast<std::uint8_t>(values.settingB8);
+  fields.setting54 = static_cast<std::uint8_t>(values.setting54);
+  FileHandle handle{};
+  const ResultCode code = store.CreateStateRecord(fields, &handle);
+  if (Failed(code)) {
+    return code;
+  }
+  store.SetStateRecordInUse(handle);
+  *backup = BackupRecord{};
+  backup->record = handle;
+  backup->model = values.model;
+  backup->serial = values.serial;
+  backup->previousVersion = values.previousVersion;
+  backup->monitorKind = values.monitorKind;
+  backup->settingB8 = values.settingB8;
+  backup->setting54 = values.setting54;
+  return kResultOk;
+}
+
+ResultCode SaveBackupFile(FileHandle record) {
+  return SaveBackupFile(record, UpdateFileStore(), ExecutablePath);
+}
+
+ResultCode SaveBackupFile(FileHandle record, CUpdateFileStore& store,
+                          const ExecutablePathSource& executablePath) {
+  const std::string path = BackupPath(executablePath);
+  if (path.empty()) {
+    return kErrNoExecutablePath;
+  }
+  return store.SaveUpdateFile(record, path);
+}
+
+ResultCode SaveBackupFile(BackupRecord* backup, CUpdateFileStore& store,
+                          const ExecutablePathSource& executablePath) {
+  if (backup == nullptr) {
+    return kErrInvalid;
+  }
+  const ResultCode code = SaveBackupFile(backup->record, store, executablePath);
+  if (Succeeded(code)) {
+    backup->path = BackupPath(executablePath);
+  }
+  return code;
+}
+
+bool BackupFileExists(const ExecutablePathSource& executablePath) {
+  const std::string path = BackupPath(executablePath);
+  std::error_code ignored;
+  return !path.empty() && std::filesystem::exists(path, ignored);
+}
+
+ResultCode LoadBackupRecord(BackupRecord* backup, CUpdateFileStore& store,
+                            const ExecutablePathSource& executablePath) {
+  if (backup == nullptr) {
+    return kErrInvalid;
+  }
+  const std::string path = BackupPath(executablePath);
+  if (path.empty()) {
+    return kErrCannotOpen;  // without the program's path there is no backup file to open
+  }
+  FileHandle handle{};
+  ResultCode code = store.LoadUpdateFile(path, &handle);
+  if (Failed(code)) {
+    return code;
+  }
+  backup->record = handle;
+  backup->path = path;
+  code = ReadItems(store, backup);
+  if (Failed(code)) {
+    return code;
+  }
+  for (int id = 1; id <= 3; ++id) {
+    SubImageInfo info;
+    if (Succeeded(store.GetFileItem(kItemSubImage1 + id - 1, &info, sizeof info, handle))) {
+      backup->images[id] = info;
+    }
+  }
+  if (!BackupRecordIsConsistent(backup->monitorKind, backup->stage)) {
+    return kErrChecksum;
+  }
+  store.SetStateRecordInUse(handle);
+  return kResultOk;
+}
+
+}  // namespace lf

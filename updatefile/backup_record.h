@@ -1,0 +1,73 @@
+// The backup record: the monitor state record that lets an interrupted update resume. It
+// lives in the update file store and is saved as ".backup" beside the program's file, in
+// the usual container, replaced atomically on every save.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "engine/result_codes.h"
+#include "platform/executable_path.h"
+#include "updatefile/backup_path.h"
+#include "updatefile/update_store.h"
+
+namespace lf {
+
+class CUpdateFileStore;
+
+// The main window's copy of the record.
+struct BackupRecord {
+  FileHandle record{};
+  std::string path;  // the backup path, once saved or loaded
+  std::string model;
+  std::string serial;
+  std::string targetVersion;  // empty until a package is attached
+  std::string previousVersion;
+  std::int32_t stage = 100;
+  std::int32_t monitorKind = 0;
+  std::int32_t settingB8 = 0;
+  std::int32_t setting54 = 0;
+  std::int32_t setting45 = 0;
+  std::int32_t setting53 = 0;
+  std::uint16_t setting22 = 0;
+  std::map<int, SubImageInfo> images;  // by sub-image id 1 to 3
+};
+
+// What the capture reads from the monitor before the first change.
+struct BackupMonitorValues {
+  std::int32_t monitorKind = 0;
+  std::string model;
+  std::string serial;
+  std::string previousVersion;
+  std::int32_t settingB8 = 0;
+  std::int32_t setting54 = 0;
+};
+
+// A record reached through the monitor's update-mode interface (kind 1) is consistent
+// only in the stages that run the loader, 400 and 500.
+bool BackupRecordIsConsistent(std::int32_t monitorKind, std::int32_t stage);
+
+// Creates the state record (stage 100, no target version, settings 45, 53 and 22 zero),
+// marks it as the record the update procedure works on, and fills `backup` (path empty).
+ResultCode CreateBackupRecord(const BackupMonitorValues& values, BackupRecord* backup,
+                              CUpdateFileStore& store = UpdateFileStore());
+
+// Saves the record to the backup path. kErrNoExecutablePath when the program's path
+// cannot be obtained; otherwise SaveUpdateFile's code.
+ResultCode SaveBackupFile(FileHandle record);
+ResultCode SaveBackupFile(FileHandle record, CUpdateFileStore& store,
+                          const ExecutablePathSource& executablePath);
+// The same for the main window's record, which keeps the path on success.
+ResultCode SaveBackupFile(BackupRecord* backup, CUpdateFileStore& store = UpdateFileStore(),
+                          const ExecutablePathSource& executablePath = ExecutablePath);
+
+bool BackupFileExists(const ExecutablePathSource& executablePath = ExecutablePath);
+
+// Loads the backup file, fills `backup` from the record's items and checks it: an
+// inconsistent record is refused with kErrChecksum (it stays in the store, as loaded
+// objects do, and `backup` is left partly filled).
+ResultCode LoadBackupRecord(BackupRecord* backup, CUpdateFileStore& store = UpdateFileStore(),
+                            const ExecutablePathSource& executablePath = ExecutablePath);
+
+}  // namespace lf

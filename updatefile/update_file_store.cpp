@@ -1,0 +1,207 @@
+#include "updatefile/update_file_store.h"
+
+#include <algorithm>
+
+#include "updatefile/container.h"
+#include "updatefile/file_cipher.h"
+#include "updatefile/layout_parts.h"
+#include "updatefile/layouts.h"
+#include "updatefile/supported_models.h"
+#include "updatefile/text_field.h"
+#include "updatefile/update_object.h"
+
+namespace lf {
+
+namespace {
+
+// Live payload references kept before the expired ones are swept out.
+constexpr std::size_t kPayloadSweepThreshold = 4096;
+
+std::string FieldText(std::string_view text, std::size_t width) {
+  return std::string(CutAtNul(text.substr(0, std::min(text.size(), width))));
+}
+
+}  // namespace
+
+CUpdateFileStore::CUpdateFileStore() {
+  FileCipher();
+}
+
+FileHandle CUpdateFileStore::NextHandle() {
+  return FileHandle{++lastHandle_};
+}
+
+FileHandle CUpdateFileStore::AddPackage(CUpdatePackage package) {
+  const FileHandle handle = NextHandle();
+  packages_.emplace_back(handle, std::make_unique<CUpdatePackage>(std::move(package)));
+  return handle;
+}
+
+CUpdateFileStore::Found CUpdateFileStore::Lookup(FileHandle handle) {
+  Found found;
+  if (handle == FileHandle{}) {
+    return found;
+  }
+  for (auto& [h, image] : images_) {
+    if (h == handle) {
+      found.image = image.get();
+      found.kind = kKindImageFile;
+      return found;
+    }
+  }
+  if (record_.second && record_.first == handle) {
+    found.record = record_.second.get();
+    found.kind = kKindStateRecord;
+    return found;
+  }
+  for (auto& [h, package] : packages_) {
+    if (h == handle) {
+      found.package = package.get();
+      found.kind = package->Kind();
+      return found;
+    }
+  }
+  return found;
+}
+
+ResultCode CUpdateFileStore::LoadUpdateFile(const std::filesystem::path& path, FileHandle* handle) {
+  if (path.empty() || handle == nullptr) {
+    return kErrInvalid;
+  }
+  std::vector<std::uint8_t> plain;
+  const ResultCode code = DecodeFile(path, &plain);
+  return Failed(code) ? code : LoadPlaintext(plain, handle);
+}
+
+ResultCode CUpdateFileStore::LoadPlaintext(std::span<const std::uint8_t> plain,
+                                           FileHandle* handle) {
+  if (handle == nullptr) {
+    return kErrInvalid;
+  }
+  if (PlaintextKind(plain) == kKindStateRecord && record_.second) {
+    return kErrBackupLoaded;
+  }
+  UpdateObject object;
+  if (Failed(ParseUpdateObject(plain, &object))) {
+    return kErrInvalid;
+  }
+  const FileHandle added = NextHandle();
+  if (auto* image = std::get_if<CImageFile>(&object)) {
+    images_.emplace_back(added, std::make_unique<CImageFile>(std::move(*image)));
+  } else if (auto* package = std::get_if<CUpdatePackage>(&object)) {
+    packages_.emplace_back(added, std::make_unique<CUpdatePackage>(std::move(*package)));
+  } else {
+    record_ = {added, std::make_unique<CMonitorStateRecord>(
+                          std::move(std::get<CMonitorStateRecord>(object)))};
+  }
+  *handle = added;
+  return kResultOk;
+}
+
+ResultCode CUpdateFileStore::SaveUpdateFile(FileHandle handle, const std::filesystem::path& path) {
+  if (path.empty()) {
+    return kErrInvalid;
+  }
+  const Found found = Lookup(handle);
+  std::vector<std::uint8_t> plain;
+  ResultCode code = kErrNotFound;
+  if (found.image != nullptr) {
+    code = SerialiseImageFile(*found.image, &plain);
+  } else if (found.package != nullptr) {
+    code = SerialisePackage(*found.package, &plain);
+  } else if (found.record != nullptr) {
+    code = SerialiseStateRecord(*found.record, &plain);
+  }
+  return Failed(code) ? code : EncodeFile(plain, path);
+}
+
+void CUpdateFileStore::ReleaseUpdateFiles() {
+  images_.clear();
+  packages_.clear();
+  record_ = {};
+  recordInUse_ = FileHandle{};
+  payloads_.clear();
+  registered_.clear();
+}
+
+ResultCode CUpdateFileStore::CreateStateRecord(const CMonitorStateRecord& fields,
+                                               FileHandle* handle) {
+  if (handle == nullptr) {
+    return kErrInvalid;
+  }
+  if (!IsSupportedModel(CutAtNul(fields.model))) {
+    return kErrNotSupported;
+  }
+  if (record_.second) {
+    return kErrBackupLoaded;
+  }
+  auto record = std::make_unique<CMonitorStateRecord>(fields);
+  record->block.reset();
+  record->model = FieldText(fields.model, kModelFieldWidth);
+  record->serial = FieldText(fields.serial, kSerialFieldWidth);
+  record->targetVersion = FieldText(fields.targetVersion, kVersionFieldWidth);
+  record->previousVersion = FieldText(fields.previousVersion, kVersionFieldWidth);
+  if (!StateRecordIsValid(*record)) {
+    return kErrInvalid;
+  }
+  record_ = {NextHandle(), std::move(record)};
+  *handle = record_.first;
+  return kResultOk;
+}
+
+ResultCode CUpdateFileStore::SetStateRecordInUse(FileHandle handle) {
+  if (!record_.second || record_.first != handle) {
+    return kErrNotFound;
+  }
+  recordInUse_ = handle;
+  return kResultOk;
+}
+
+std::uint32_t CUpdateFileStore::IssuePayloadReference(const PayloadBytes& payload) {
+  if (payloads_.size() >= kPayloadSweepThreshold) {
+    std::erase_if(payloads_, [](const auto& entry) { return entry.second.expired(); });
+  }
+  // Never 0, never a reference still in use (after the counter wraps).
+  do {
+    ++lastPayloadReference_;
+  } while (lastPayloadReference_ == 0 || (payloads_.contains(lastPayloadReference_) &&
+                                          !payloads_[lastPayloadReference_].expired()));
+  payloads_[lastPayloadReference_] = payload;
+  return lastPayloadReference_;
+}
+
+ResultCode CUpdateFileStore::ResolvePayload(const SubImageInfo& info,
+                                            std::span<const std::uint8_t>* bytes) {
+  if (bytes == nullptr) {
+    return kErrInvalid;
+  }
+  const auto it = payloads_.find(info.location);
+  const PayloadBytes payload = it == payloads_.end() ? nullptr : it->second.lock();
+  if (!payload || info.size > payload->size()) {
+    return kErrNotFound;
+  }
+  *bytes = std::span(payload->data(), info.size);
+  return kResultOk;
+}
+
+ResultCode CUpdateFileStore::RegisterPayload(std::span<const std::uint8_t> bytes,
+                                             std::uint32_t* location) {
+  if (location == nullptr || bytes.empty()) {
+    return kErrInvalid;
+  }
+  registered_.push_back(CopyPayload(bytes));
+  *location = IssuePayloadReference(registered_.back());
+  return kResultOk;
+}
+
+SubImageInfo CUpdateFileStore::InfoOf(const CSubImage& image) {
+  SubImageInfo info;
+  info.duration = image.duration;
+  info.start = image.start;
+  info.end = image.end;
+  info.location = image.payload ? IssuePayloadReference(image.payload) : 0;
+  info.size = image.PayloadSize();
+  return info;
+}
+
+}  // namespace lf
