@@ -27,8 +27,8 @@ ResultCode ReadNumberItem(FileHandle record, int item, std::size_t size, T* valu
   std::array<std::uint8_t, 4> buffer{};
   const ResultCode code = GetFileItem(item, buffer.data(), size, record);
   if (code == kResultOk) {
-    const std::uint32_t raw = buffer[0] | (buffer[1] << 8) | (buffer[2] << 16) |
-                              (static_cast<std::uint32_t>(buffer[3]) << 24);
+    const std::uint32_t raw = std::uint32_t{buffer[0]} | (std::uint32_t{buffer[1]} << 8) |
+                              (std::uint32_t{buffer[2]} << 16) | (std::uint32_t{buffer[3]} << 24);
     *value = static_cast<T>(raw);
   }
   return code;

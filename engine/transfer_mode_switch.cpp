@@ -16,7 +16,6 @@ namespace lf {
 namespace {
 
 constexpr std::int64_t kUpdateModeWaitMs = 600000;
-constexpr std::int64_t kPassMs = 10000;
 constexpr int kPassSteps = 100;
 constexpr std::int64_t kPassStepMs = 100;
 constexpr std::int64_t kSettleMs = 5000;
@@ -119,7 +118,9 @@ CHidDevice* EnterUpdateMode(CHidDevice* device, ProgressCallback callback, Progr
   if (Failed(RequestUpdateMode(device, callback, record))) {
     return nullptr;
   }
-  for (std::int64_t elapsed = 0; elapsed < kUpdateModeWaitMs; elapsed += kPassMs) {
+  // Ten minutes of clock time in all, repeated requests included.
+  const std::int64_t waitStart = NowMs();
+  while (NowMs() - waitStart < kUpdateModeWaitMs) {
     const std::size_t present = CountUpdateModeDevices();
     if (present == 1) {
       if (CHidDevice* found = FindUpdateModeDevice(); found != nullptr) {
@@ -143,6 +144,9 @@ CHidDevice* LeaveUpdateMode(CHidDevice* device, ProgressCallback callback, Progr
     return device;
   }
   const std::vector<CHidDevice*> before = NormalDevices(RefreshDevices(), false);
+  if (!IsListedDevice(device)) {
+    return nullptr;  // the monitor left the bus and the refresh deleted its object
+  }
   LoaderRestartStep1(device);
   LoaderRestartStep2(device, callback, record);
   std::vector<CHidDevice*> after = before;
