@@ -143,7 +143,7 @@ ParseError DescriptorParser::ReadItem(Item* item) {
 ParseResult DescriptorParser::Run() {
   *out_ = HidPreparsedData{};
   if (bytes_.empty() || bytes_.size() > kMaxDescriptorBytes) {
-    return {bytes_.empty() ? ParseError::kEmpty : ParseError::kReportTooLong, 0};
+    return {bytes_.empty() ? ParseError::kEmpty : ParseError::kDescriptorTooLong, 0};
   }
   while (pos_ < bytes_.size()) {
     const std::size_t start = pos_;
@@ -489,6 +489,8 @@ std::string_view DescribeParseError(ParseError error) {
       return "no error";
     case ParseError::kEmpty:
       return "the descriptor declares no top-level collection";
+    case ParseError::kDescriptorTooLong:
+      return "the descriptor is longer than any device may declare";
     case ParseError::kTruncated:
       return "an item runs past the end of the descriptor";
     case ParseError::kLongItem:

@@ -14,9 +14,10 @@ namespace lf::hid {
 
 enum class ParseError {
   kNone,
-  kEmpty,      // no bytes, or no top-level collection at all
-  kTruncated,  // an item runs past the end
-  kLongItem,   // long items carry nothing a HID device may use here
+  kEmpty,              // no bytes, or no top-level collection at all
+  kDescriptorTooLong,  // longer than any device may declare
+  kTruncated,          // an item runs past the end
+  kLongItem,           // long items carry nothing a HID device may use here
   kUnbalancedCollection,
   kNestingTooDeep,
   kPushTooDeep,

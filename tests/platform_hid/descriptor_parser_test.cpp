@@ -253,6 +253,8 @@ TEST(DescriptorParserTest, RefusesMalformedAndHostileDescriptors) {
     ParseError error;
   } cases[] = {
       {"empty", {}, ParseError::kEmpty},
+      {"longer than any device may declare", Bytes(kMaxDescriptorBytes + 1, 0x00),
+       ParseError::kDescriptorTooLong},
       {"no collection", Cat({Usage(1), Size(8), Count(1), Feature(kVar)}), ParseError::kEmpty},
       {"truncated item", Cat({vendor, {0x27, 0xFF, 0xFF}}), ParseError::kTruncated},
       {"long item", Cat({vendor, {0xFE, 0x02, 0x10, 0x00, 0x00}, Close()}), ParseError::kLongItem},
