@@ -1,6 +1,7 @@
 // Runs inside a VM whose kernel has hidraw and uhid: serves an emulated monitor through
 // /dev/uhid and talks to it through its /dev/hidrawN node with plain ioctls, across an
 // update-mode round trip. Exits non-zero on any failed check.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "sim/test_firmware.h"
 #include "sim/uhid_bridge.h"
 #include "tests/vm_sim/hidraw_probe.h"
+#include "tests/vm_sim/linux_bus_watch.h"
 
 namespace {
 
@@ -101,9 +103,12 @@ void WriteFirmwareBlock(EmulatedMonitor& monitor, Hidraw& node, lf::sim::Version
         "one firmware window written");
 }
 
+lf::vmtest::LinuxBusWatch* g_watch = nullptr;
+
 bool WaitUntil(bool (*condition)(), int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
+    g_watch->Pump();
     if (condition()) {
       return true;
     }
@@ -113,6 +118,41 @@ bool WaitUntil(bool (*condition)(), int timeoutMs) {
 }
 
 std::uint16_t g_vendor = 0;
+
+// The same identity through the program's own Linux bus and hidraw transport.
+void CheckThroughLinuxBus(EmulatedMonitor& monitor, lf::vmtest::LinuxBusWatch& watch) {
+  std::unique_ptr<lf::hid::HidTransport> transport = watch.OpenListed(g_vendor, 2);
+  Check(transport != nullptr, "the Linux bus lists the monitor");
+  if (transport == nullptr) {
+    return;
+  }
+  std::vector<std::uint8_t> descriptor;
+  Check(transport->GetReportDescriptor(&descriptor) == lf::hid::TransferResult::kOk &&
+            descriptor == monitor.LayoutOf(MonitorMode::kNormal).Descriptor(),
+        "the hidraw transport reads the monitor's descriptor");
+  std::vector<std::uint8_t> report(33, 0);
+  report[0] = IdOf(monitor, MonitorMode::kNormal, usage::kPageIdentity, usage::kIdentity);
+  std::size_t received = 0;
+  bool ok = transport->GetFeature(report, &received) == lf::hid::TransferResult::kOk;
+  Check(ok && received == 33 &&
+            std::string(report.begin() + 1, report.begin() + 15) == "20260001KT304A",
+        "identity through the hidraw transport");
+}
+
+// Arrival and removal events seen by the Linux bus, in order, for the monitor's IDs.
+void CheckHotplugEvents(const lf::vmtest::LinuxBusWatch& watch) {
+  char normal[24];
+  char loader[24];
+  std::snprintf(normal, sizeof normal, "VID_%04X&PID_0002", g_vendor);
+  std::snprintf(loader, sizeof loader, "VID_%04X&PID_0006", g_vendor);
+  std::vector<std::string> expected = {std::string("-") + normal, std::string("+") + loader,
+                                       std::string("-") + loader, std::string("+") + normal};
+  std::string seen;
+  for (const std::string& event : watch.Events()) {
+    seen += event + " ";
+  }
+  Check(watch.Events() == expected, "hotplug events of the round trip: " + seen);
+}
 
 void RunLoader(EmulatedMonitor& monitor, Hidraw& node) {
   auto id = [&](std::uint16_t u) {
@@ -163,6 +203,9 @@ int main() {
   CheckIdentityAndVersion(*monitor, node, config.version);
   std::vector<std::uint8_t> unknown(10, 0);
   Check(node.GetFeature(unknown) < 0, "an unknown report ID fails");
+  lf::vmtest::LinuxBusWatch watch;
+  g_watch = &watch;
+  CheckThroughLinuxBus(*monitor, watch);
 
   // Into the loader and back.
   lf::sim::VersionWords newVersion{10020, 0, 10030};
@@ -184,6 +227,8 @@ int main() {
   Check(WaitUntil([] { return Hidraw::Absent(g_vendor, 6); }, 5000), "loader interface left");
   Check(node.OpenWhenPresent(g_vendor, 2, 5000), "normal interface came back");
   CheckIdentityAndVersion(*monitor, node, {10020, 10001, 10030});
+  watch.Pump();
+  CheckHotplugEvents(watch);
 
   std::string served = bridge.LastError();
   Check(served.empty(), "bridge reported no error " + served);
