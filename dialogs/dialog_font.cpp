@@ -4,7 +4,7 @@
 
 namespace lf {
 
-QFont DialogFont(const DialogFontSpec& spec, TextLanguage language) {
+QFont DialogFont(const TemplateFont& templateFont, TextLanguage language) {
   // Japanese texts take the CJK face first so that kana, kanji and full-width punctuation
   // come from one font; both lists fall back on the other face.
   const QStringList families = language == TextLanguage::kJapanese
@@ -13,7 +13,7 @@ QFont DialogFont(const DialogFontSpec& spec, TextLanguage language) {
   QFont font;
   font.setFamilies(families);
   font.setStyleHint(QFont::SansSerif);
-  font.setPointSize(spec.points);
+  font.setPointSize(templateFont.points);
   return font;
 }
 

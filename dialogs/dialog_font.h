@@ -10,6 +10,6 @@
 
 namespace lf {
 
-QFont DialogFont(const DialogFontSpec& spec, TextLanguage language);
+QFont DialogFont(const TemplateFont& templateFont, TextLanguage language);
 
 }  // namespace lf

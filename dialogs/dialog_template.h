@@ -33,7 +33,7 @@ struct ControlTemplate {
   unsigned style = 0;
 };
 
-struct DialogFontSpec {
+struct TemplateFont {
   QString face;
   int points = 8;
 };
@@ -42,7 +42,7 @@ struct DialogTemplate {
   int id = 0;
   QString caption;
   QSize size;  // dialog units
-  DialogFontSpec font;
+  TemplateFont font;
   bool systemMenu = false;
   std::vector<ControlTemplate> controls;
 };
