@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "platform/hid/hid_transfer.h"
+#include "platform/hid/usage_access.h"
 
 namespace lf {
 namespace {
@@ -146,6 +147,17 @@ std::uint16_t CHidWin::FeatureLength() const {
   return record_->caps.featureReportByteLength;
 }
 
+// A device answers a request for more than its report with the report alone: the answer must
+// hold what was asked for, or the whole report when that is shorter.
+std::uint32_t CHidWin::RequiredBytes(std::uint32_t reportId, std::uint32_t transferLength) const {
+  const std::uint16_t declared =
+      record_->parserData == nullptr
+          ? 0
+          : hid::ReportLength(hid::ReportKind::kFeature, static_cast<std::uint8_t>(reportId),
+                              *record_->parserData);
+  return declared == 0 ? transferLength : std::min<std::uint32_t>(transferLength, declared);
+}
+
 // Requests the item's report (transferLength bytes of it) and decodes the item from it.
 ResultCode CHidWin::ReadFeatureReport(HidItem* item, std::uint32_t transferLength,
                                       std::vector<std::uint8_t>* report) {
@@ -155,8 +167,8 @@ ResultCode CHidWin::ReadFeatureReport(HidItem* item, std::uint32_t transferLengt
     return kErrFailed;
   }
   (*report)[0] = static_cast<std::uint8_t>(item->reportId);
-  if (hid::GetFeature(*record_->handle, report->data(), transferLength) !=
-      hid::TransferResult::kOk) {
+  if (hid::GetFeature(*record_->handle, report->data(), transferLength,
+                      RequiredBytes(item->reportId, transferLength)) != hid::TransferResult::kOk) {
     return kErrFailed;
   }
   if (!DecodeReport(item, 1, *record_->parserData, report->data(),
@@ -262,7 +274,8 @@ ResultCode CHidWin::GetFeatureRaw32(std::uint16_t page, std::uint16_t usage, std
   }
   std::uint8_t report[5] = {cap->reportId, 0, 0, 0, 0};
   if (record_->handle == nullptr ||
-      hid::GetFeature(*record_->handle, report, 5) != hid::TransferResult::kOk) {
+      hid::GetFeature(*record_->handle, report, 5, RequiredBytes(cap->reportId, 5)) !=
+          hid::TransferResult::kOk) {
     return kErrInvalid;
   }
   *value = static_cast<std::uint32_t>(report[1]) | static_cast<std::uint32_t>(report[2]) << 8 |

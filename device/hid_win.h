@@ -86,6 +86,7 @@ class CHidWin : public CHidDevice {
   ResultCode ReadFeatureReport(HidItem* item, std::uint32_t transferLength,
                                std::vector<std::uint8_t>* report);
   std::uint16_t FeatureLength() const;
+  std::uint32_t RequiredBytes(std::uint32_t reportId, std::uint32_t transferLength) const;
   void ReaderLoop();
 
   std::unique_ptr<HidDeviceRecord> record_;

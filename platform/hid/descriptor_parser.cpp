@@ -470,14 +470,16 @@ ParseError DescriptorParser::AddCaps(ReportKind kind, std::uint32_t flags, std::
 
 void DescriptorParser::Finish() {
   for (int k = 0; k < kReportKindCount; ++k) {
+    HidReportTable& table = out_->reports[static_cast<std::size_t>(k)];
     std::uint32_t longest = 0;
     for (std::size_t id = 0; id < 256; ++id) {
       if (usedByTarget_[static_cast<std::size_t>(k)][id]) {
-        longest = std::max(longest, (reportBits_[static_cast<std::size_t>(k)][id] + 7) / 8 + 1);
+        const std::uint32_t length = (reportBits_[static_cast<std::size_t>(k)][id] + 7) / 8 + 1;
+        table.reportLengths[static_cast<std::uint8_t>(id)] = static_cast<std::uint16_t>(length);
+        longest = std::max(longest, length);
       }
     }
-    out_->reports[static_cast<std::size_t>(k)].reportByteLength =
-        static_cast<std::uint16_t>(longest);
+    table.reportByteLength = static_cast<std::uint16_t>(longest);
   }
 }
 

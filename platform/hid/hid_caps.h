@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace lf::hid {
@@ -79,6 +80,8 @@ struct HidCaps {
 
 struct HidReportTable {
   std::uint16_t reportByteLength = 0;  // report-ID byte included; 0 when the kind is absent
+  // The byte length (report-ID byte included) of each report of this kind, by report ID.
+  std::map<std::uint8_t, std::uint16_t> reportLengths;
   std::vector<HidButtonCaps> buttonCaps;
   std::vector<HidValueCaps> valueCaps;
 };

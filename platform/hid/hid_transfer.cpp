@@ -1,5 +1,6 @@
 #include "platform/hid/hid_transfer.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace lf::hid {
@@ -23,7 +24,8 @@ ParseResult GetPreparsedData(HidTransport& transport, HidPreparsedData* data,
   return ParseReportDescriptor(descriptor, transport.TopLevelCollection(), data);
 }
 
-TransferResult GetFeature(HidTransport& transport, std::uint8_t* report, std::uint32_t length) {
+TransferResult GetFeature(HidTransport& transport, std::uint8_t* report, std::uint32_t length,
+                          std::uint32_t required) {
   if (report == nullptr || length == 0) {
     return TransferResult::kFailed;
   }
@@ -33,7 +35,7 @@ TransferResult GetFeature(HidTransport& transport, std::uint8_t* report, std::ui
   if (result != TransferResult::kOk) {
     return result;
   }
-  if (received != length || report[0] != reportId) {
+  if (received < std::min(length, std::max(required, 1u)) || report[0] != reportId) {
     return TransferResult::kFailed;
   }
   return TransferResult::kOk;

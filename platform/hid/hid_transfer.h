@@ -18,10 +18,16 @@ TransferResult GetAttributes(HidTransport& transport, HidAttributes* attributes)
 ParseResult GetPreparsedData(HidTransport& transport, HidPreparsedData* data,
                              TransferResult* transfer = nullptr);
 
-// A feature transfer of exactly length bytes, byte 0 the report ID. GetFeature succeeds only
-// when the device answered all length bytes and the answer carries the asked report ID;
+// A feature transfer of length bytes, byte 0 the report ID. GetFeature succeeds only when
+// the answer carries the asked report ID and at least `required` bytes (all of them unless
+// told otherwise: a device answers a report with its own length when asked for more);
 // anything shorter or different is kFailed, so stale or foreign bytes never pass for data.
-TransferResult GetFeature(HidTransport& transport, std::uint8_t* report, std::uint32_t length);
+TransferResult GetFeature(HidTransport& transport, std::uint8_t* report, std::uint32_t length,
+                          std::uint32_t required);
+inline TransferResult GetFeature(HidTransport& transport, std::uint8_t* report,
+                                 std::uint32_t length) {
+  return GetFeature(transport, report, length, length);
+}
 TransferResult SetFeature(HidTransport& transport, const std::uint8_t* report,
                           std::uint32_t length);
 

@@ -227,6 +227,15 @@ HidStatus GetSpecificValueCaps(ReportKind kind, std::uint16_t usagePage,
   return CopyMatching(data.Table(kind).valueCaps, usagePage, linkCollection, usage, caps, length);
 }
 
+std::uint16_t ReportLength(ReportKind kind, std::uint8_t reportId, const HidPreparsedData& data) {
+  if (!ValidKind(kind)) {
+    return 0;
+  }
+  const auto& lengths = data.Table(kind).reportLengths;
+  const auto found = lengths.find(reportId);
+  return found == lengths.end() ? 0 : found->second;
+}
+
 std::uint32_t MaxUsageListLength(ReportKind kind, std::uint16_t usagePage,
                                  const HidPreparsedData& data) {
   if (!ValidKind(kind)) {

@@ -26,6 +26,10 @@ HidStatus GetSpecificValueCaps(ReportKind kind, std::uint16_t usagePage,
                                HidValueCaps* caps, std::uint16_t* length,
                                const HidPreparsedData& data);
 
+// The byte length (report-ID byte included) of one report of the kind; 0 when the
+// collection declares no such report.
+std::uint16_t ReportLength(ReportKind kind, std::uint8_t reportId, const HidPreparsedData& data);
+
 // The longest usage list GetUsages can return for the kind and page (page 0: all pages).
 std::uint32_t MaxUsageListLength(ReportKind kind, std::uint16_t usagePage,
                                  const HidPreparsedData& data);

@@ -78,6 +78,18 @@ TEST_F(HidWinTest, ValuesAndArraysComeBackFromOffsetZero) {
   EXPECT_EQ(Log()[2].bytes[0], 2);
 }
 
+TEST_F(HidWinTest, AnAnswerAsLongAsItsReportIsCompleteThoughMoreWasAsked) {
+  auto hid = OpenDevice(testing::kMonitorDescriptor);
+  device_->features[1] = {0x01, 0x78, 0x56, 0x34, 0x12};  // report 1 holds 5 bytes
+  std::uint8_t buffer[32];
+  ASSERT_EQ(hid->GetFeatureData(kPage, 0x10, buffer, 32), kResultOk);
+  EXPECT_EQ(Bytes(buffer, buffer + 4), (Bytes{0x78, 0x56, 0x34, 0x12}));
+  ASSERT_EQ(Log().size(), 1u);
+  EXPECT_EQ(Log()[0].bytes.size(), 33u);
+  device_->features[1] = {0x01, 0x78, 0x56, 0x34};  // one byte short of its report
+  EXPECT_EQ(hid->GetFeatureData(kPage, 0x10, buffer, 32), kErrFailed);
+}
+
 TEST_F(HidWinTest, SetsSendTheReportIdAndAsManyBytesAsFit) {
   auto hid = OpenDevice(testing::kMonitorDescriptor);
   const std::uint8_t value[4] = {0xEF, 0xBE, 0xAD, 0xDE};

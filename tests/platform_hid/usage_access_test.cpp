@@ -203,6 +203,10 @@ TEST_F(UsageAccessTest, SpecificCapsFilterByPageAndUsage) {
   EXPECT_EQ(summary.numberFeatureValueCaps, 4);
   EXPECT_EQ(summary.numberFeatureButtonCaps, 2);
   EXPECT_EQ(summary.inputReportByteLength, 0);
+  EXPECT_EQ(ReportLength(kF, 1, data_), 8);
+  EXPECT_EQ(ReportLength(kF, 2, data_), 9);
+  EXPECT_EQ(ReportLength(kF, 3, data_), 0);
+  EXPECT_EQ(ReportLength(ReportKind::kInput, 1, data_), 0);
 }
 
 }  // namespace
