@@ -1,0 +1,97 @@
+// Host CPU cost of the monitor protocol on the emulated transport: one feature exchange, and
+// a whole update of an 8 MiB main image and two 1 MiB loader images in virtual time. A USB
+// link takes about 1 ms per feature transfer; the host side should stay far below that.
+#include "tests/engine_transfer/update_bench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/block_channel.h"
+#include "engine/setting_commands.h"
+#include "sim/exchange_journal.h"
+
+namespace lf {
+namespace {
+
+using test::PackageSpec;
+using test::UpdateBench;
+
+sim::MonitorConfig LargeMonitor() {
+  sim::MonitorConfig config;
+  config.blockSize = 4096;
+  config.blockCount = 4096;  // 16 MiB of room for sub-image 1
+  config.loaderFlashBytes = 2u << 20;
+  return config;
+}
+
+std::uint64_t LastExchange(sim::EmulatedMonitor& monitor) {
+  const std::vector<sim::JournalEntry> journal = monitor.Journal();
+  return journal.empty() ? 0 : journal.back().exchange;
+}
+
+// One value read of setting B8: one feature get through CHidWin, the item tables and the
+// emulated transport.
+void BM_FeatureExchange(benchmark::State& state) {
+  UpdateBench bench(LargeMonitor());
+  CHidDevice* device = bench.monitor().device();
+  std::int32_t value = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ReadSettingB8(device, &value));
+  }
+  state.counters["cpu_per_exchange"] = benchmark::Counter(
+      1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FeatureExchange);
+
+// One 128-byte block window written: the bulk exchange of the main image.
+void BM_BlockWindowExchange(benchmark::State& state) {
+  UpdateBench bench(LargeMonitor());
+  CHidDevice* device = bench.monitor().device();
+  const std::vector<std::uint8_t> window(128, 0x5A);
+  for (auto _ : state) {
+    // A header and one window: two exchanges.
+    benchmark::DoNotOptimize(WriteBlock(device, 1, window.data(), 128));
+  }
+  state.counters["cpu_per_exchange"] = benchmark::Counter(
+      2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BlockWindowExchange);
+
+void BM_WholeUpdate(benchmark::State& state) {
+  std::uint64_t exchanges = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    UpdateBench bench(LargeMonitor());
+    PackageSpec spec;
+    spec.image1Version = sim::VersionWords{10005, 0, 10007};
+    spec.image1Length = 8u << 20;
+    spec.image2Length = 1u << 20;
+    spec.image3Length = 1u << 20;
+    if (bench.Capture() != kResultOk || bench.CheckFile(bench.WritePackage(spec)) != kResultOk) {
+      state.SkipWithError("setup failed");
+      break;
+    }
+    const std::uint64_t before = LastExchange(bench.rig().monitor());
+    state.ResumeTiming();
+    if (bench.Run() != kResultOk) {
+      state.SkipWithError("update failed");
+      break;
+    }
+    state.PauseTiming();
+    exchanges = LastExchange(bench.rig().monitor()) - before;
+    state.ResumeTiming();
+  }
+  state.counters["exchanges"] = static_cast<double>(exchanges);
+  // Includes saving the backup file (which carries the firmware block) after every phase.
+  state.counters["cpu_per_exchange"] = benchmark::Counter(
+      static_cast<double>(exchanges),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WholeUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace lf
+
+BENCHMARK_MAIN();
