@@ -236,6 +236,44 @@ void EmulatedMonitor::Record(std::uint8_t reportId, const ReportLayout& layout, 
   journal_.push_back(std::move(entry));
 }
 
+bool EmulatedMonitor::ReadReport(const ReportLayout& layout, std::uint8_t reportId,
+                                 std::vector<std::uint8_t>* data) {
+  std::vector<const ControlPlacement*> controls = layout.ControlsOf(reportId);
+  data->assign(layout.DataLength(reportId), 0);
+  for (const ControlPlacement* placement : controls) {
+    std::span<std::uint8_t> field(data->data() + placement->offset, placement->spec.byteLength);
+    // In the one report of a monitor without report IDs a refused field reads as zeros.
+    if (!firmware_.Read(placement->spec, field, faults_) && layout.UsesReportIds()) {
+      return false;
+    }
+  }
+  return !controls.empty();
+}
+
+bool EmulatedMonitor::WriteReport(const ReportLayout& layout, std::uint8_t reportId,
+                                  std::span<const std::uint8_t> data, ModeRequest* request) {
+  std::vector<const ControlPlacement*> controls = layout.ControlsOf(reportId);
+  if (controls.empty()) {
+    return false;
+  }
+  if (!layout.UsesReportIds()) {
+    // The one shared report (no commands in it): only the fields the host actually sent
+    // reach the monitor, and a read-only field in it is no refusal.
+    for (const ControlPlacement* placement : controls) {
+      const ControlSpec& spec = placement->spec;
+      if (placement->offset + spec.byteLength <= data.size()) {
+        firmware_.Write(spec, data.subspan(placement->offset, spec.byteLength), request);
+      }
+    }
+    return true;
+  }
+  // A numbered report carries one control; a short report counts its missing bytes as zero.
+  const ControlSpec& spec = controls.front()->spec;
+  std::vector<std::uint8_t> field(spec.byteLength, 0);
+  std::copy_n(data.begin(), std::min(data.size(), field.size()), field.begin());
+  return firmware_.Write(spec, field, request);
+}
+
 hid::TransferResult EmulatedMonitor::GetFeature(std::uint64_t epoch, const ReportLayout& layout,
                                                 std::span<std::uint8_t> report,
                                                 std::size_t* received) {
@@ -253,18 +291,8 @@ hid::TransferResult EmulatedMonitor::GetFeature(std::uint64_t epoch, const Repor
     Record(reportId, layout, Direction::kGet, {}, result);
     return result;
   }
-  std::vector<const ControlPlacement*> controls = layout.ControlsOf(reportId);
-  std::vector<std::uint8_t> data(layout.DataLength(reportId));
-  bool ok = !controls.empty();
-  for (const ControlPlacement* placement : controls) {
-    std::span<std::uint8_t> field(data.data() + placement->offset, placement->spec.byteLength);
-    // In the one report of a monitor without report IDs a refused field reads as zeros.
-    ok = firmware_.Read(placement->spec, field, faults_) || !layout.UsesReportIds();
-    if (!ok) {
-      break;
-    }
-  }
-  if (!ok) {
+  std::vector<std::uint8_t> data;
+  if (!ReadReport(layout, reportId, &data)) {
     Record(reportId, layout, Direction::kGet, {}, hid::TransferResult::kFailed);
     return hid::TransferResult::kFailed;
   }
@@ -291,25 +319,8 @@ hid::TransferResult EmulatedMonitor::SetFeature(std::uint64_t epoch, const Repor
     Record(reportId, layout, Direction::kSet, data, result);
     return result;
   }
-  std::vector<const ControlPlacement*> controls = layout.ControlsOf(reportId);
-  bool ok = !controls.empty();
   ModeRequest request = ModeRequest::kNone;
-  for (const ControlPlacement* placement : controls) {
-    const ControlSpec& spec = placement->spec;
-    if (!layout.UsesReportIds()) {
-      // The one report: only the fields the host actually sent reach the monitor.
-      ModeRequest fieldRequest = ModeRequest::kNone;
-      if (placement->offset + spec.byteLength <= data.size()) {
-        firmware_.Write(spec, data.subspan(placement->offset, spec.byteLength), &fieldRequest);
-      }
-      request = fieldRequest != ModeRequest::kNone ? fieldRequest : request;
-      continue;
-    }
-    // A short report is taken as if the missing bytes were zero.
-    std::vector<std::uint8_t> field(spec.byteLength, 0);
-    std::copy_n(data.begin(), std::min(data.size(), field.size()), field.begin());
-    ok = firmware_.Write(spec, field, &request);
-  }
+  bool ok = WriteReport(layout, reportId, data, &request);
   result = ok ? hid::TransferResult::kOk : hid::TransferResult::kFailed;
   Record(reportId, layout, Direction::kSet, data, result);
   if (ok) {

@@ -89,6 +89,11 @@ class EmulatedMonitor : public std::enable_shared_from_this<EmulatedMonitor> {
   bool BeginExchange(hid::TransferResult* result);
   void Record(std::uint8_t reportId, const ReportLayout& layout, Direction direction,
               std::span<const std::uint8_t> data, hid::TransferResult result);
+  // The data bytes of a report (false: the monitor refuses it), and a write of them.
+  bool ReadReport(const ReportLayout& layout, std::uint8_t reportId,
+                  std::vector<std::uint8_t>* data);
+  bool WriteReport(const ReportLayout& layout, std::uint8_t reportId,
+                   std::span<const std::uint8_t> data, ModeRequest* request);
   void Apply(ModeRequest request);
   // Runs step after delayMs of the clock, unless a power event came first.
   void Schedule(std::int64_t delayMs, std::function<void(EmulatedMonitor&)> step);
