@@ -105,7 +105,7 @@ bool IsOnOff(std::uint32_t value) {
 
 }  // namespace
 
-ResultCode CUpdateFileStore::GetItemBytes(int item, const Found& f, Bytes* bytes) {
+void CUpdateFileStore::GetItemBytes(int item, const Found& f, Bytes* bytes) {
   if (CSubImage* sub = SubImageFor(item, f.image, f.package, f.record, f.kind)) {
     const SubImageInfo info = InfoOf(*sub);
     bytes->resize(sizeof info);
@@ -175,7 +175,6 @@ ResultCode CUpdateFileStore::GetItemBytes(int item, const Found& f, Bytes* bytes
         break;
     }
   }
-  return kResultOk;
 }
 
 bool CUpdateFileStore::HasFileItem(int item, FileHandle handle) {

@@ -26,8 +26,10 @@ std::vector<std::uint8_t> Buffer() {
   return bytes;
 }
 
-void BM_OurDecipher(benchmark::State& state) {
-  const lf::Blowfish cipher(kBenchKey);
+// Deciphers the buffer with either cipher, keyed alike.
+template <typename Cipher>
+void DecipherBuffer(benchmark::State& state) {
+  const Cipher cipher(kBenchKey);
   const std::vector<std::uint8_t> in = Buffer();
   std::vector<std::uint8_t> out(kSize);
   for (auto _ : state) {
@@ -37,15 +39,12 @@ void BM_OurDecipher(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
 }
 
+void BM_OurDecipher(benchmark::State& state) {
+  DecipherBuffer<lf::Blowfish>(state);
+}
+
 void BM_OpenSslDecipher(benchmark::State& state) {
-  const lf::bench::OpenSslBlowfish cipher(kBenchKey);
-  const std::vector<std::uint8_t> in = Buffer();
-  std::vector<std::uint8_t> out(kSize);
-  for (auto _ : state) {
-    cipher.Decipher(in, out);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+  DecipherBuffer<lf::bench::OpenSslBlowfish>(state);
 }
 
 // The whole decode of a file held in memory: checksum, then decipher.
@@ -73,7 +72,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       const auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end() && run.run_type == Run::RT_Iteration) {
+      // With repetitions, their mean stands for the benchmark.
+      const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+      if (it != run.counters.end() && (run.run_type == Run::RT_Iteration || mean)) {
         throughput_[run.run_name.function_name] = it->second.value;
       }
     }
