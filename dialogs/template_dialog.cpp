@@ -8,6 +8,7 @@
 #include "dialogs/dialog_builder.h"
 #include "dialogs/dialog_font.h"
 #include "dialogs/dialog_template.h"
+#include "dialogs/label_fit.h"
 #include "text/text_catalogue.h"
 
 namespace lf {
@@ -64,6 +65,7 @@ void CTemplateDialog::SetControlText(int id, const std::string& text) {
   QWidget* control = Control(id);
   if (auto* label = qobject_cast<QLabel*>(control)) {
     label->setText(value);
+    FitLabelText(label);
   } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
     button->setText(value);
   } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {

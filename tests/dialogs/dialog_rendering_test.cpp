@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "dialogs/label_fit.h"
 #include "dialogs/pre_warning_dlg.h"
 #include "dialogs/reboot_dlg.h"
 #include "dialogs/warning_dlg.h"
@@ -114,6 +115,11 @@ TEST(DialogRendering, EveryCharacterHasAGlyphInBothLanguages) {
         EXPECT_FALSE(shown.text.isEmpty()) << c.name << " " << code;
         EXPECT_EQ(MissingGlyphs(shown.text, shown.font), "")
             << c.name << " " << code << ", font " << shown.font.families().join(", ").toStdString();
+      }
+      for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        EXPECT_TRUE(LabelTextFits(*label))
+            << c.name << " " << code << ": text of " << label->objectName().toStdString()
+            << " needs more room than its rectangle";
       }
       const QString file = QString("%1/%2_%3.png").arg(ScreenshotDir(), c.name, code);
       EXPECT_TRUE(dialog->grab().save(file)) << file.toStdString();
