@@ -1,3 +1,5 @@
+#include "updatefile/update_store.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -165,12 +167,14 @@ TEST_F(StoreTest, LoadFailuresLeaveNothingBehind) {
   std::vector<std::uint8_t> kindTwo(16, 0);
   kindTwo[0] = 2;
   ASSERT_EQ(EncodeFile(kindTwo, folder_ / "kind2.pnu"), kResultOk);
+  testing::WriteBytes(folder_ / "two-bytes.pnu", {0, 0});  // checksum of nothing: no kind
   const struct {
     std::filesystem::path path;
     ResultCode code;
   } cases[] = {
       {folder_ / "missing.pnu", kErrCannotOpen},
       {folder_ / "broken.pnu", kErrChecksum},
+      {folder_ / "two-bytes.pnu", kErrInvalid},
       {folder_ / "kind2.pnu", kErrInvalid},
       {badRecord, kErrInvalid},
       {"", kErrInvalid},
@@ -287,6 +291,24 @@ TEST_F(StoreTest, SaveAndLoadRoundTripOfEveryKind) {
               testing::ReadBytes(folder_ / (name + ".pnu")))
         << name;
   }
+}
+
+TEST(ProcessWideStore, FreeFunctionsReachOneStore) {
+  TempFolder folder;
+  FileHandle handle{};
+  ASSERT_EQ(LoadUpdateFile(SaveObject(folder, "p.pnu", MakePackage({"000010000000000"})), &handle),
+            kResultOk);
+  SubImageInfo info;
+  ASSERT_TRUE(HasFileItem(13, handle));
+  ASSERT_EQ(GetFileItem(13, &info, sizeof info, handle), kResultOk);
+  const std::uint8_t* payload = SubImagePayload(info);
+  ASSERT_NE(payload, nullptr);
+  const std::vector<std::uint8_t> expected = *MakeBlock("k", {1}).images.at(1).payload;
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), payload));
+  EXPECT_TRUE(PackageFitsMonitor("000010000200003", handle));
+  ReleaseUpdateFiles();
+  EXPECT_EQ(SubImagePayload(info), nullptr);
+  EXPECT_FALSE(HasFileItem(0, handle));
 }
 
 }  // namespace
