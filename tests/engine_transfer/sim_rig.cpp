@@ -32,14 +32,6 @@ sim::MonitorConfig SmallMonitor() {
   return config;
 }
 
-std::vector<std::uint8_t> PatternBytes(std::size_t n, std::uint8_t seed) {
-  std::vector<std::uint8_t> bytes(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    bytes[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 8) ^ (i >> 16) ^ seed);
-  }
-  return bytes;
-}
-
 StepCounter::StepCounter() {
   SetProgressCounter(0);
 }

@@ -37,10 +37,6 @@ class SimRig {
 // A monitor configuration with small blocks and flash, for quick transfers.
 sim::MonitorConfig SmallMonitor();
 
-// Bytes 0..n-1 of a pattern that differs from block to block and never repeats within a
-// 64 KiB stretch, so a misplaced chunk or block shows.
-std::vector<std::uint8_t> PatternBytes(std::size_t n, std::uint8_t seed);
-
 // Counts the progress function's steps from zero for the lifetime of the object.
 class StepCounter {
  public:

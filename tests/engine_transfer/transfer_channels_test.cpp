@@ -12,6 +12,7 @@
 #include "engine/transfer_mode_switch.h"
 #include "engine/transfer_progress.h"
 #include "sim/exchange_journal.h"
+#include "tests/engine_transfer/package_writer.h"
 #include "tests/engine_transfer/sim_rig.h"
 
 namespace lf {

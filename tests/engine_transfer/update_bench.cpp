@@ -28,18 +28,7 @@ class NoWindow : public BookkeepingWindow {
   void SetProgressRange(int, int) override {}
 };
 
-PayloadBytes Share(std::vector<std::uint8_t> bytes) {
-  return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
-}
-
 }  // namespace
-
-std::string VersionText(const sim::VersionWords& words) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%05u%05u%05u", unsigned{words.a}, unsigned{words.b},
-                unsigned{words.c});
-  return text;
-}
 
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "lf-update-XXXXXX").string();
@@ -77,47 +66,9 @@ std::filesystem::path UpdateBench::WritePackage(const PackageSpec& spec) {
   // The block for the version the monitor reports (a monitor without the block channel
   // reports its third word as 0).
   previousVersion_ = monitor_.GetVersionDigits(1);
-  CFirmwareBlock block;
-  block.key = previousVersion_ + std::string(1, '\0');
-  images_.clear();
-  if (spec.image1Version) {
-    SubImageBytes image;
-    image.bytes = sim::BuildTestFirmware(*spec.image1Version, spec.image1Length);
-    images_[1] = image;
-  }
-  const std::uint32_t loaderLengths[] = {spec.image2Length, spec.image3Length};
-  for (int id = 2; id <= 3; ++id) {
-    const std::uint32_t length = loaderLengths[id - 2];
-    if (length > 0) {
-      SubImageBytes image;
-      image.bytes = PatternBytes(length, static_cast<std::uint8_t>(id * 40));
-      image.start = spec.loaderStart;
-      image.end = length - 1;
-      images_[id] = image;
-    }
-  }
-  for (const auto& [id, image] : images_) {
-    CSubImage sub;
-    sub.id = static_cast<std::uint16_t>(id);
-    sub.duration = static_cast<std::uint16_t>(10 * id);
-    sub.start = image.start;
-    sub.end = image.end;
-    sub.payload = Share(image.bytes);
-    block.images[sub.id] = sub;
-  }
-  CUpdatePackage package;
-  package.model = rig_.monitor().Config().model;
-  targetVersion_ = spec.targetVersion;
-  if (targetVersion_.empty()) {
-    targetVersion_ = spec.image1Version ? VersionText(*spec.image1Version) : "000000000000000";
-  }
-  package.targetVersion = targetVersion_;
-  package.blocks[block.key] = block;
-
-  std::vector<std::uint8_t> plain;
   packagePath_ = folder_.path() / "update.pnu";
-  if (SerialiseUpdateObject(UpdateObject{package}, &plain) != kResultOk ||
-      EncodeFile(plain, packagePath_) != kResultOk) {
+  if (WritePackageFile(packagePath_, rig_.monitor().Config().model, previousVersion_, spec,
+                       &written_) != kResultOk) {
     return {};
   }
   return packagePath_;
@@ -187,11 +138,11 @@ std::optional<BackupRecord> UpdateBench::BackupOnDisk() {
 }
 
 std::string UpdateBench::ExpectedVersion() const {
-  return MergeVersion(targetVersion_, previousVersion_);
+  return MergeVersion(written_.targetVersion, previousVersion_);
 }
 
 bool UpdateBench::FlashHoldsPackage() {
-  for (const auto& [id, image] : images_) {
+  for (const auto& [id, image] : written_.images) {
     const std::vector<std::uint8_t> flash =
         id == 1 ? rig_.monitor().BlockFlash() : rig_.monitor().LoaderFlash(id == 2 ? 0 : 1);
     if (flash.size() < image.bytes.size() ||

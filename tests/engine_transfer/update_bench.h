@@ -13,27 +13,12 @@
 #include "device/monitor_identity.h"
 #include "engine/result_codes.h"
 #include "sim/monitor_config.h"
+#include "tests/engine_transfer/package_writer.h"
 #include "tests/engine_transfer/sim_rig.h"
 #include "updatefile/backup_record.h"
 #include "updatefile/store_types.h"
 
 namespace lf::test {
-
-// The firmware of one package: which sub-images it has and what they hold.
-struct PackageSpec {
-  std::optional<sim::VersionWords> image1Version;  // sub-image 1 as test firmware
-  std::uint32_t image1Length = 3000;
-  std::uint32_t image2Length = 0;  // 0: no sub-image 2
-  std::uint32_t image3Length = 0;
-  std::uint32_t loaderStart = 4096;
-  std::string targetVersion;  // empty: formed from image1Version, "00000" when absent
-};
-
-struct SubImageBytes {
-  std::vector<std::uint8_t> bytes;
-  std::uint32_t start = 0;
-  std::uint32_t end = 0;
-};
 
 // A temporary folder that is removed with its contents.
 class TempFolder {
@@ -80,7 +65,7 @@ class UpdateBench {
   BackupRecord& backup() { return backup_; }
   FileHandle package() const { return package_; }
   ExecutablePathSource PathSource() const;
-  const std::map<int, SubImageBytes>& images() const { return images_; }
+  const std::map<int, SubImageBytes>& images() const { return written_.images; }
 
  private:
   TempFolder folder_;
@@ -89,12 +74,8 @@ class UpdateBench {
   BackupRecord backup_;
   FileHandle package_{};
   std::filesystem::path packagePath_;
-  std::string targetVersion_;
   std::string previousVersion_;
-  std::map<int, SubImageBytes> images_;
+  WrittenPackage written_;
 };
-
-// The version words as a 15-digit version text.
-std::string VersionText(const sim::VersionWords& words);
 
 }  // namespace lf::test
