@@ -9,10 +9,12 @@
 #include "engine/engine_context.h"
 #include "engine/setting_commands.h"
 #include "engine/stage_codes.h"
+#include "engine/step_count.h"
 #include "engine/transfer_backup_items.h"
 #include "engine/transfer_block_image.h"
 #include "engine/transfer_loader_image.h"
 #include "engine/transfer_mode_switch.h"
+#include "engine/transfer_progress.h"
 #include "engine/transfer_settings.h"
 #include "sim/exchange_journal.h"
 #include "tests/engine_transfer/update_bench.h"
@@ -119,7 +121,13 @@ TEST_P(UpdateResumeTest, ContinuesAtTheFirstUnfinishedPhase) {
   ASSERT_TRUE(bench.monitor().device() != nullptr);
   EXPECT_EQ(bench.backup().stage, state.stage);
   bench.rig().monitor().ClearJournal();
+  // At stage 100 the record holds no firmware yet: the window takes the count of the file.
+  const int expectedSteps =
+      static_cast<int>(state.stage == StageNew ? ExpectedStepsFromFile(bench.package())
+                                               : ExpectedStepsFromBackup(bench.backup().record));
+  SetProgressCounter(0);
   ASSERT_EQ(bench.Run(), kResultOk);
+  EXPECT_EQ(ProgressCounter(), expectedSteps) << "the progress range set from the record";
 
   const std::vector<sim::JournalEntry> journal = bench.rig().monitor().Journal();
   // The preparation switches setting B8 off and on; the restore at the end writes it once.
