@@ -33,15 +33,6 @@ class RangeWindow : public BookkeepingWindow {
   int high = -1;
 };
 
-PackageSpec AllImages() {
-  PackageSpec spec;
-  spec.image1Version = sim::VersionWords{10005, 0, 10007};
-  spec.image1Length = 2000;
-  spec.image2Length = 7000;
-  spec.image3Length = 5000;
-  return spec;
-}
-
 // Edits the saved record in place (as a later phase of the update would have left it).
 void EditBackup(UpdateBench& bench, int item, const void* data, std::size_t size) {
   ASSERT_EQ(SetFileItem(item, data, size, bench.backup().record), kResultOk);
@@ -104,7 +95,7 @@ TEST_F(BookkeepingTest, CancelKeepsTheFileWhenTheMonitorCannotBeRestoredOrTheUpd
 
 TEST_F(BookkeepingTest, ResumeLoadsTheRecordAndSkipsTheCapture) {
   ASSERT_EQ(bench_.Capture(), kResultOk);
-  ASSERT_EQ(bench_.CheckFile(bench_.WritePackage(AllImages())), kResultOk);
+  ASSERT_EQ(bench_.CheckFile(bench_.WritePackage(test::ThreeImagePackage())), kResultOk);
   sim::FaultPlan faults;
   faults.neverEnterUpdateMode = true;
   bench_.rig().monitor().SetFaults(faults);
@@ -159,7 +150,7 @@ TEST(BookkeepingStartTest, StartCheckRecognisesOnlyAFinishedUpdate) {
   UpdateBench bench(config);
   const sim::MonitorSettings before = bench.rig().monitor().Settings();
   ASSERT_EQ(bench.Capture(), kResultOk);
-  ASSERT_EQ(bench.CheckFile(bench.WritePackage(AllImages())), kResultOk);
+  ASSERT_EQ(bench.CheckFile(bench.WritePackage(test::ThreeImagePackage())), kResultOk);
   ASSERT_EQ(bench.Run(), kErrNeedsPowerCycle);
   bench.rig().monitor().PowerCycle();
   bench.rig().clock().AdvanceMs(1000);
@@ -209,7 +200,7 @@ TEST(BookkeepingStartTest, StartCheckRecognisesOnlyAFinishedUpdate) {
 
 TEST_F(BookkeepingTest, EstimateCountsTheImagesStillAhead) {
   ASSERT_EQ(bench_.Capture(), kResultOk);
-  ASSERT_EQ(bench_.CheckFile(bench_.WritePackage(AllImages())), kResultOk);
+  ASSERT_EQ(bench_.CheckFile(bench_.WritePackage(test::ThreeImagePackage())), kResultOk);
   // The bench's sub-images take 10, 20 and 30 seconds.
   EXPECT_EQ(Fresh().EstimateUpdateMinutes(bench_.package()), 2);
 
@@ -229,7 +220,7 @@ TEST_F(BookkeepingTest, EstimateCountsTheImagesStillAhead) {
 
 TEST_F(BookkeepingTest, FileVersionTextFillsOpenGroupsFromTheMonitor) {
   monitor_.SetDevice(bench_.rig().NormalDevice());
-  PackageSpec spec = AllImages();
+  PackageSpec spec = test::ThreeImagePackage();
   spec.targetVersion = "000000000010007";
   ASSERT_EQ(bench_.CheckFile(bench_.WritePackage(spec)), kResultOk);
   EXPECT_EQ(GetFileVersionText(bench_.package(), monitor_), "10002-10001-10007");

@@ -36,6 +36,15 @@ std::map<int, SubImageBytes> MakeImages(const PackageSpec& spec) {
 
 }  // namespace
 
+PackageSpec ThreeImagePackage() {
+  PackageSpec spec;
+  spec.image1Version = sim::VersionWords{10005, 0, 10007};
+  spec.image1Length = 2000;
+  spec.image2Length = 7000;
+  spec.image3Length = 5000;
+  return spec;
+}
+
 std::vector<std::uint8_t> PatternBytes(std::size_t n, std::uint8_t seed) {
   std::vector<std::uint8_t> bytes(n);
   for (std::size_t i = 0; i < n; ++i) {

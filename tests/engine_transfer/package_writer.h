@@ -25,6 +25,10 @@ struct PackageSpec {
   std::string targetVersion;  // empty: formed from image1Version, "00000" when absent
 };
 
+// A package with all three sub-images; sub-image 1 sets version words A and C to 10005 and
+// 10007 and keeps B (target version "100050000010007").
+PackageSpec ThreeImagePackage();
+
 struct SubImageBytes {
   std::vector<std::uint8_t> bytes;
   std::uint32_t start = 0;

@@ -25,22 +25,13 @@ struct Failure {
   StageCode stageLeft;
 };
 
-PackageSpec AllImages() {
-  PackageSpec spec;
-  spec.image1Version = sim::VersionWords{10005, 0, 10007};
-  spec.image1Length = 2000;
-  spec.image2Length = 7000;
-  spec.image3Length = 5000;
-  return spec;
-}
-
 std::vector<Failure> Failures() {
   std::vector<Failure> failures;
   {
     Failure f{"update mode never comes",
               {},
               SmallMonitor(),
-              AllImages(),
+              test::ThreeImagePackage(),
               kErrNoResponse,
               StageImage1Done};
     f.faults.neverEnterUpdateMode = true;
@@ -50,32 +41,32 @@ std::vector<Failure> Failures() {
     Failure f{"monitor does not come back",
               {},
               SmallMonitor(),
-              AllImages(),
+              test::ThreeImagePackage(),
               kErrNeedsPowerCycle,
               StageImage2Done};
     f.config.returnsAfterLoader = false;
     failures.push_back(f);
   }
   {
-    Failure f{"region checksum", {}, SmallMonitor(), AllImages(), kErrRegionChecksum,
+    Failure f{"region checksum", {}, SmallMonitor(), test::ThreeImagePackage(), kErrRegionChecksum,
               StageImage1Done};
     f.faults.wrongRegionSum = true;
     failures.push_back(f);
   }
   {
-    Failure f{"image checksum", {}, SmallMonitor(), AllImages(), kErrImageChecksum,
+    Failure f{"image checksum", {}, SmallMonitor(), test::ThreeImagePackage(), kErrImageChecksum,
               StageImage1Done};
     f.faults.wrongImageSum = true;
     failures.push_back(f);
   }
   {
-    Failure f{"read-back differs",  {},           SmallMonitor(), AllImages(),
+    Failure f{"read-back differs",  {},           SmallMonitor(), test::ThreeImagePackage(),
               kErrReadBackMismatch, StagePrepared};
     f.faults.corruptBlockReadBack = true;
     failures.push_back(f);
   }
   {
-    Failure f{"sub-image 1 too large", {},           SmallMonitor(), AllImages(),
+    Failure f{"sub-image 1 too large", {},           SmallMonitor(), test::ThreeImagePackage(),
               kErrImageTooLarge,       StagePrepared};
     f.config.blockCount = 3;  // 1536 bytes for a 2000-byte image
     failures.push_back(f);
@@ -84,7 +75,7 @@ std::vector<Failure> Failures() {
     Failure f{"version differs after the update",
               {},
               SmallMonitor(),
-              AllImages(),
+              test::ThreeImagePackage(),
               kErrVersionMismatch,
               StageImage3Done};
     f.package.targetVersion = "100090000010007";  // the firmware says 10005
@@ -138,7 +129,7 @@ TEST(PowerCycleTest, UpdateIsConfirmedAfterThePowerCycle) {
   UpdateBench bench(config);
   const std::uint32_t b8Before = bench.rig().monitor().Settings().b8;
   ASSERT_EQ(bench.Capture(), kResultOk);
-  ASSERT_EQ(bench.CheckFile(bench.WritePackage(AllImages())), kResultOk);
+  ASSERT_EQ(bench.CheckFile(bench.WritePackage(test::ThreeImagePackage())), kResultOk);
   ASSERT_EQ(bench.Run(), kErrNeedsPowerCycle);
 
   bench.rig().monitor().PowerCycle();

@@ -105,11 +105,7 @@ TEST_P(UpdateResumeTest, ContinuesAtTheFirstUnfinishedPhase) {
   const Interrupted& state = GetParam();
   UpdateBench bench;
   const std::vector<std::uint32_t> b8Before = {bench.rig().monitor().Settings().b8};
-  PackageSpec spec;
-  spec.image1Version = sim::VersionWords{10005, 0, 10007};
-  spec.image1Length = 2000;
-  spec.image2Length = 7000;
-  spec.image3Length = 5000;
+  const PackageSpec spec = test::ThreeImagePackage();
   ASSERT_EQ(bench.Capture(), kResultOk);
   ASSERT_EQ(bench.CheckFile(bench.WritePackage(spec)), kResultOk);
   if (state.stage > StageNew) {
