@@ -121,6 +121,7 @@ TEST(Pnutool, PackThenInspectShowsEveryField) {
   const ToolRun text = Pnutool({"inspect", folder / "p.pnu"});
   EXPECT_EQ(text.exitCode, 0);
   EXPECT_NE(text.out.find("model: \"KT302A\""), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("start: 0x00000100"), std::string::npos) << text.out;
 }
 
 TEST(Pnutool, PackBuildsSingleImageFilesAndKind16) {

@@ -1,5 +1,6 @@
 #include "tools/pnutool/json_output.h"
 
+#include <cstdio>
 #include <string>
 
 namespace lf::pnutool {
@@ -28,6 +29,10 @@ void PrintMember(std::ostream& out, const std::string& name, const Json& value, 
     for (const Json& element : value) {
       PrintMember(out, "[" + std::to_string(i++) + "]", element, depth + 1);
     }
+  } else if ((name == "start" || name == "end") && value.is_number_unsigned()) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08llX", value.get<unsigned long long>());
+    out << indent << name << ": " << hex << '\n';  // memory addresses read best in hex
   } else {
     out << indent << name << ": " << Scalar(value) << '\n';
   }
