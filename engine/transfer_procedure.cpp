@@ -168,7 +168,10 @@ ResultCode RunPhases(EngineContext& context) {
 
 ResultCode RunUpdate(CHidDevice* device, ProgressRecord* record, FileHandle updateFile,
                      FileHandle backupRecord) {
-  if (device == nullptr) {
+  // The connected-device list owns every monitor object and deletes those that leave the
+  // bus; a device it no longer holds (one kept from before a failed mode switch) counts as
+  // no device rather than being used.
+  if (device == nullptr || !IsListedDevice(device)) {
     return kErrInvalid;
   }
   EngineContext& context = GetEngineContext();

@@ -11,8 +11,9 @@
 namespace lf {
 
 // Runs every phase the backup record's stage code leaves to do and returns 0 with the
-// stage code at its end value, or the first failure. device, record and backupRecord are
-// required; updateFile only when nothing has been done yet. The device the update ends
+// stage code at its end value, or the first failure. device (an object of the
+// connected-device list), record and backupRecord are required; updateFile only when
+// nothing has been done yet. The device the update ends
 // with is then GetCurrentUpdateDevice().
 ResultCode RunUpdate(CHidDevice* device, ProgressRecord* record, FileHandle updateFile,
                      FileHandle backupRecord);

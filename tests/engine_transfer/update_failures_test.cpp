@@ -6,6 +6,7 @@
 
 #include "app/update_bookkeeping.h"
 #include "engine/stage_codes.h"
+#include "engine/transfer_procedure.h"
 #include "tests/engine_transfer/update_bench.h"
 #include "updatefile/update_store.h"
 
@@ -120,6 +121,25 @@ INSTANTIATE_TEST_SUITE_P(Faults, UpdateFailureTest, testing::ValuesIn(Failures()
                            }
                            return name;
                          });
+
+TEST(RunUpdateArgumentsTest, RefusesWhatItCannotWorkOn) {
+  UpdateBench bench;
+  ASSERT_EQ(bench.Capture(), kResultOk);
+  ASSERT_EQ(bench.CheckFile(bench.WritePackage(test::ThreeImagePackage())), kResultOk);
+  CHidDevice unlisted;  // not an object of the connected-device list
+  ProgressRecord record;
+  EXPECT_EQ(RunUpdate(nullptr, &record, bench.package(), bench.backup().record), kErrInvalid);
+  EXPECT_EQ(RunUpdate(&unlisted, &record, bench.package(), bench.backup().record), kErrInvalid);
+  // Nothing done yet and no update file: the first phase cannot start.
+  EXPECT_EQ(RunUpdate(bench.monitor().device(), &record, FileHandle{}, bench.backup().record),
+            kErrInvalid);
+  EXPECT_EQ(RunUpdate(bench.monitor().device(), &record, bench.package(), FileHandle{}),
+            kErrInvalid);
+  EXPECT_EQ(bench.rig().monitor().Settings().b8, 1u) << "the monitor was not touched";
+  const std::optional<BackupRecord> onDisk = bench.BackupOnDisk();
+  ASSERT_TRUE(onDisk.has_value());
+  EXPECT_EQ(onDisk->stage, StageNew);
+}
 
 // The power-cycle path of the main window: the monitor stays dark after its loader, the
 // user switches it off and on, and the bookkeeping confirms the update.
