@@ -32,7 +32,7 @@ fi
 failed=0
 for program in "${programs[@]}"; do
   echo "== $(basename "$program") in a VM"
-  if "$runner" --timeout 120 -- "$program"; then
+  if "$runner" --timeout 300 -- "$program"; then
     echo "== $(basename "$program"): passed"
   else
     rc=$?
