@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "updatefile/byte_order.h"
+#include "platform/byte_order.h"
 #include "updatefile/layouts.h"
 #include "updatefile/supported_models.h"
 #include "updatefile/text_field.h"

@@ -2,7 +2,7 @@
 // setting exactly when it is available for getting.
 #include <cstring>
 
-#include "updatefile/byte_order.h"
+#include "platform/byte_order.h"
 #include "updatefile/layout_parts.h"
 #include "updatefile/layouts.h"
 #include "updatefile/supported_models.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/updatefile/update_fixtures.h"
-#include "updatefile/byte_order.h"
+#include "platform/byte_order.h"
 #include "updatefile/update_object.h"
 
 namespace lf {

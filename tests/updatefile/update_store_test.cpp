@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "tests/updatefile/update_fixtures.h"
-#include "updatefile/byte_order.h"
+#include "platform/byte_order.h"
 #include "updatefile/container.h"
 #include "updatefile/update_file_store.h"
 

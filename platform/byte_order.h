@@ -1,5 +1,5 @@
-// Little-endian loads and stores of the integers in update files. The callers check that
-// the bytes lie inside their buffer before calling.
+// Little-endian loads and stores of 16- and 32-bit integers, as update files and the
+// monitor's reports lay them out. The callers check that the bytes lie inside their buffer.
 #pragma once
 
 #include <cstdint>
