@@ -4,11 +4,10 @@
 
 namespace lf {
 
-HidBusEventPump::HidBusEventPump() {
-  const int fd = hid::GetHidBus().EventFd();
-  if (fd < 0)
+HidBusEventPump::HidBusEventPump() : bus_(&hid::GetHidBus()), fd_(bus_->EventFd()) {
+  if (fd_ < 0)
     return;
-  notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                    [] { hid::GetHidBus().DispatchEvents(); });
 }
@@ -21,7 +20,8 @@ void HidBusEventPump::SetActive(bool active) {
 }
 
 bool HidBusEventPump::WatchesCurrentBus() const {
-  return fd_ == hid::GetHidBus().EventFd();
+  const hid::HidBus& current = hid::GetHidBus();
+  return bus_ == &current && fd_ == current.EventFd();
 }
 
 }  // namespace lf

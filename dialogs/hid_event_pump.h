@@ -8,6 +8,10 @@
 
 namespace lf {
 
+namespace hid {
+class HidBus;
+}
+
 class HidBusEventPump {
  public:
   HidBusEventPump();
@@ -22,7 +26,8 @@ class HidBusEventPump {
   bool WatchesCurrentBus() const;
 
  private:
-  int fd_ = -1;
+  const hid::HidBus* bus_;
+  int fd_;
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
