@@ -17,11 +17,11 @@ class ControlListBuilder {
   void Array(std::uint16_t page, std::uint16_t usageId, std::size_t length) {
     controls_.push_back({page, usageId, ControlKind::kArray, length});
   }
-  std::vector<ControlSpec> Take() { return std::move(controls_); }
+  std::vector<ControlDef> Take() { return std::move(controls_); }
 
  private:
   const MonitorConfig& config_;
-  std::vector<ControlSpec> controls_;
+  std::vector<ControlDef> controls_;
 };
 
 void AddNormalSettings(const MonitorConfig& config, ControlListBuilder& list) {
@@ -81,7 +81,7 @@ void AddLoader(const MonitorConfig& config, ControlListBuilder& list) {
 
 }  // namespace
 
-std::vector<ControlSpec> ControlsFor(const MonitorConfig& config, MonitorMode mode) {
+std::vector<ControlDef> ControlsFor(const MonitorConfig& config, MonitorMode mode) {
   ControlListBuilder list(config);
   // The identity comes first so that it sits at the start of the one report of a monitor
   // without report IDs.

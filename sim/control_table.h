@@ -52,7 +52,7 @@ enum class ControlKind {
   kArray,   // an array of bytes
 };
 
-struct ControlSpec {
+struct ControlDef {
   std::uint16_t page = 0;
   std::uint16_t usage = 0;
   ControlKind kind = ControlKind::kValue;
@@ -63,6 +63,6 @@ enum class MonitorMode { kNormal, kUpdate };
 
 // The controls of the given mode, in descriptor order. Without report IDs only the
 // identity, status and settings (and the update-mode marker) are declared.
-std::vector<ControlSpec> ControlsFor(const MonitorConfig& config, MonitorMode mode);
+std::vector<ControlDef> ControlsFor(const MonitorConfig& config, MonitorMode mode);
 
 }  // namespace lf::sim

@@ -226,8 +226,8 @@ void EmulatedMonitor::Record(std::uint8_t reportId, const ReportLayout& layout, 
   entry.reportId = reportId;
   std::vector<const ControlPlacement*> controls = layout.ControlsOf(reportId);
   if (controls.size() == 1) {
-    entry.page = controls[0]->spec.page;
-    entry.usage = controls[0]->spec.usage;
+    entry.page = controls[0]->control.page;
+    entry.usage = controls[0]->control.usage;
   }
   entry.direction = direction;
   entry.data.assign(data.begin(), data.end());
@@ -241,9 +241,9 @@ bool EmulatedMonitor::ReadReport(const ReportLayout& layout, std::uint8_t report
   std::vector<const ControlPlacement*> controls = layout.ControlsOf(reportId);
   data->assign(layout.DataLength(reportId), 0);
   for (const ControlPlacement* placement : controls) {
-    std::span<std::uint8_t> field(data->data() + placement->offset, placement->spec.byteLength);
+    std::span<std::uint8_t> field(data->data() + placement->offset, placement->control.byteLength);
     // In the one report of a monitor without report IDs a refused field reads as zeros.
-    if (!firmware_.Read(placement->spec, field, faults_) && layout.UsesReportIds()) {
+    if (!firmware_.Read(placement->control, field, faults_) && layout.UsesReportIds()) {
       return false;
     }
   }
@@ -260,18 +260,18 @@ bool EmulatedMonitor::WriteReport(const ReportLayout& layout, std::uint8_t repor
     // The one shared report (no commands in it): only the fields the host actually sent
     // reach the monitor, and a read-only field in it is no refusal.
     for (const ControlPlacement* placement : controls) {
-      const ControlSpec& spec = placement->spec;
-      if (placement->offset + spec.byteLength <= data.size()) {
-        firmware_.Write(spec, data.subspan(placement->offset, spec.byteLength), request);
+      const ControlDef& control = placement->control;
+      if (placement->offset + control.byteLength <= data.size()) {
+        firmware_.Write(control, data.subspan(placement->offset, control.byteLength), request);
       }
     }
     return true;
   }
   // A numbered report carries one control; a short report counts its missing bytes as zero.
-  const ControlSpec& spec = controls.front()->spec;
-  std::vector<std::uint8_t> field(spec.byteLength, 0);
+  const ControlDef& control = controls.front()->control;
+  std::vector<std::uint8_t> field(control.byteLength, 0);
   std::copy_n(data.begin(), std::min(data.size(), field.size()), field.begin());
-  return firmware_.Write(spec, field, request);
+  return firmware_.Write(control, field, request);
 }
 
 hid::TransferResult EmulatedMonitor::GetFeature(std::uint64_t epoch, const ReportLayout& layout,

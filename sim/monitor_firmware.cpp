@@ -104,7 +104,7 @@ std::uint32_t MonitorFirmware::Setting45() const {
   return 0;
 }
 
-bool MonitorFirmware::Read(const ControlSpec& control, std::span<std::uint8_t> out,
+bool MonitorFirmware::Read(const ControlDef& control, std::span<std::uint8_t> out,
                            const FaultPlan& faults) {
   std::fill(out.begin(), out.end(), 0);
   if (control.kind == ControlKind::kArray) {
@@ -126,7 +126,7 @@ std::uint32_t MonitorFirmware::ReadHandshake() {
   return value;
 }
 
-bool MonitorFirmware::ReadValue(const ControlSpec& control, const FaultPlan& faults,
+bool MonitorFirmware::ReadValue(const ControlDef& control, const FaultPlan& faults,
                                 std::uint32_t* value) {
   std::uint32_t sumFault = 0;
   switch (Key(control.page, control.usage)) {
@@ -198,7 +198,7 @@ void MonitorFirmware::FillVersionArray(std::span<std::uint8_t> out) const {
   }
 }
 
-bool MonitorFirmware::ReadArray(const ControlSpec& control, std::span<std::uint8_t> out,
+bool MonitorFirmware::ReadArray(const ControlDef& control, std::span<std::uint8_t> out,
                                 const FaultPlan& faults) {
   switch (Key(control.page, control.usage)) {
     case Key(kPageIdentity, kIdentity):
@@ -229,7 +229,7 @@ bool MonitorFirmware::ReadArray(const ControlSpec& control, std::span<std::uint8
   }
 }
 
-bool MonitorFirmware::Write(const ControlSpec& control, std::span<const std::uint8_t> data,
+bool MonitorFirmware::Write(const ControlDef& control, std::span<const std::uint8_t> data,
                             ModeRequest* request) {
   *request = ModeRequest::kNone;
   if (control.kind == ControlKind::kArray) {
@@ -238,7 +238,7 @@ bool MonitorFirmware::Write(const ControlSpec& control, std::span<const std::uin
   return WriteValue(control, GetValue(data), request);
 }
 
-bool MonitorFirmware::WriteValue(const ControlSpec& control, std::uint32_t value,
+bool MonitorFirmware::WriteValue(const ControlDef& control, std::uint32_t value,
                                  ModeRequest* request) {
   if (control.page == kPageTransfer) {
     return WriteLoaderValue(control.usage, value, request);
@@ -309,7 +309,7 @@ bool MonitorFirmware::WriteLoaderValue(std::uint16_t usageId, std::uint32_t valu
   }
 }
 
-bool MonitorFirmware::WriteArray(const ControlSpec& control, std::span<const std::uint8_t> data) {
+bool MonitorFirmware::WriteArray(const ControlDef& control, std::span<const std::uint8_t> data) {
   switch (Key(control.page, control.usage)) {
     case Key(kPageTransfer, kBlockHeader):
       return blocks_.WriteHeader(data);

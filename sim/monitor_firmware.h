@@ -35,8 +35,8 @@ class MonitorFirmware {
   explicit MonitorFirmware(const MonitorConfig& config);
 
   // Fill out (the control's byte length) or take data; false refuses the transfer.
-  bool Read(const ControlSpec& control, std::span<std::uint8_t> out, const FaultPlan& faults);
-  bool Write(const ControlSpec& control, std::span<const std::uint8_t> data, ModeRequest* request);
+  bool Read(const ControlDef& control, std::span<std::uint8_t> out, const FaultPlan& faults);
+  bool Write(const ControlDef& control, std::span<const std::uint8_t> data, ModeRequest* request);
 
   // Words A, B, C the monitor reports: from a valid test-firmware header in sub-image 1,
   // a word of 0 there falling back to the factory word.
@@ -58,11 +58,11 @@ class MonitorFirmware {
   const LoaderChannel& Loader() const { return loader_; }
 
  private:
-  bool ReadValue(const ControlSpec& control, const FaultPlan& faults, std::uint32_t* value);
-  bool ReadArray(const ControlSpec& control, std::span<std::uint8_t> out, const FaultPlan& faults);
-  bool WriteValue(const ControlSpec& control, std::uint32_t value, ModeRequest* request);
+  bool ReadValue(const ControlDef& control, const FaultPlan& faults, std::uint32_t* value);
+  bool ReadArray(const ControlDef& control, std::span<std::uint8_t> out, const FaultPlan& faults);
+  bool WriteValue(const ControlDef& control, std::uint32_t value, ModeRequest* request);
   bool WriteLoaderValue(std::uint16_t usage, std::uint32_t value, ModeRequest* request);
-  bool WriteArray(const ControlSpec& control, std::span<const std::uint8_t> data);
+  bool WriteArray(const ControlDef& control, std::span<const std::uint8_t> data);
   std::uint32_t ReadHandshake();
   void FillIdentity(std::span<std::uint8_t> out) const;
   void FillVersionArray(std::span<std::uint8_t> out) const;

@@ -73,17 +73,17 @@ class DescriptorWriter {
 
 }  // namespace
 
-ReportLayout::ReportLayout(std::vector<ControlSpec> controls, bool reportIds)
+ReportLayout::ReportLayout(std::vector<ControlDef> controls, bool reportIds)
     : reportIds_(reportIds) {
   std::size_t offset = 0;
   std::uint8_t nextId = 1;
-  for (const ControlSpec& spec : controls) {
-    ControlPlacement placement{spec, 0, 0};
+  for (const ControlDef& control : controls) {
+    ControlPlacement placement{control, 0, 0};
     if (reportIds_) {
       placement.reportId = nextId++;
     } else {
       placement.offset = offset;
-      offset += spec.byteLength;
+      offset += control.byteLength;
     }
     placements_.push_back(placement);
   }
@@ -97,16 +97,16 @@ void ReportLayout::BuildDescriptor() {
   writer.Item(kCollection, kApplication);
   std::uint16_t page = usage::kPageIdentity;
   for (const ControlPlacement& placement : placements_) {
-    const ControlSpec& spec = placement.spec;
-    if (spec.page != page) {
-      page = spec.page;
+    const ControlDef& control = placement.control;
+    if (control.page != page) {
+      page = control.page;
       writer.Item16(kUsagePage16, page);
     }
     if (reportIds_) {
       writer.Item(kReportId, placement.reportId);
     }
-    writer.Item(kUsage8, static_cast<std::uint8_t>(spec.usage));
-    switch (spec.kind) {
+    writer.Item(kUsage8, static_cast<std::uint8_t>(control.usage));
+    switch (control.kind) {
       case ControlKind::kValue:
         writer.Value32();
         break;
@@ -114,7 +114,7 @@ void ReportLayout::BuildDescriptor() {
         writer.ButtonWithPadding();
         break;
       case ControlKind::kArray:
-        writer.ByteArray(spec.byteLength);
+        writer.ByteArray(control.byteLength);
         break;
     }
   }
@@ -134,14 +134,14 @@ std::vector<const ControlPlacement*> ReportLayout::ControlsOf(std::uint8_t repor
 std::size_t ReportLayout::DataLength(std::uint8_t reportId) const {
   std::size_t length = 0;
   for (const ControlPlacement* placement : ControlsOf(reportId)) {
-    length = std::max(length, placement->offset + placement->spec.byteLength);
+    length = std::max(length, placement->offset + placement->control.byteLength);
   }
   return length;
 }
 
 const ControlPlacement* ReportLayout::Find(std::uint16_t page, std::uint16_t usage) const {
   for (const ControlPlacement& placement : placements_) {
-    if (placement.spec.page == page && placement.spec.usage == usage) {
+    if (placement.control.page == page && placement.control.usage == usage) {
       return &placement;
     }
   }

@@ -13,14 +13,14 @@
 namespace lf::sim {
 
 struct ControlPlacement {
-  ControlSpec spec;
+  ControlDef control;
   std::uint8_t reportId = 0;
   std::size_t offset = 0;  // of the control's first data byte, after the report ID byte
 };
 
 class ReportLayout {
  public:
-  ReportLayout(std::vector<ControlSpec> controls, bool reportIds);
+  ReportLayout(std::vector<ControlDef> controls, bool reportIds);
 
   const std::vector<std::uint8_t>& Descriptor() const { return descriptor_; }
   bool UsesReportIds() const { return reportIds_; }

@@ -121,7 +121,7 @@ TEST(ReportDescriptorTest, EveryControlSitsWhereTheMonitorAnswersIt) {
       const ControlPlacement* placement = layout.Find(field.page, field.usage);
       ASSERT_NE(placement, nullptr) << std::hex << field.page << ":" << field.usage;
       EXPECT_EQ(field.reportId, placement->reportId);
-      switch (placement->spec.kind) {
+      switch (placement->control.kind) {
         case ControlKind::kValue:
           EXPECT_EQ(field.bitSize * field.count, 32u);
           EXPECT_GT(field.logicalMax, 1);
@@ -132,7 +132,7 @@ TEST(ReportDescriptorTest, EveryControlSitsWhereTheMonitorAnswersIt) {
           break;
         case ControlKind::kArray:
           EXPECT_EQ(field.bitSize, 8u);
-          EXPECT_EQ(field.count, placement->spec.byteLength);
+          EXPECT_EQ(field.count, placement->control.byteLength);
           break;
       }
     }
