@@ -18,3 +18,13 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)
 add_library(lf_build_settings INTERFACE)
 target_include_directories(lf_build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)
+
+# The udev rule that gives the user at the seat access to the maker's monitors: udev
+# writes vendor IDs as four lower-case hex digits without a prefix.
+foreach(n 1 2 3)
+  string(TOLOWER "${LF_VENDOR_ID_${n}}" id)
+  string(REGEX REPLACE "^0x" "" id "${id}")
+  set(LF_UDEV_VENDOR_${n} "${id}")
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/../res/udev/70-lumaflash.rules.in
+               ${CMAKE_BINARY_DIR}/res/udev/70-lumaflash.rules @ONLY)
