@@ -98,6 +98,8 @@ bool DecodeButton(HidItem* item, const hid::HidPreparsedData& data, const std::u
   return true;
 }
 
+// Reads only from received, the report as it arrived; report is where the decoded value is
+// written back.
 bool DecodeValue(HidItem* item, const hid::HidPreparsedData& data, const std::uint8_t* received,
                  std::uint8_t* report, std::uint32_t reportLength, ReportKind kind) {
   hid::HidValueCaps cap;
@@ -119,7 +121,7 @@ bool DecodeValue(HidItem* item, const hid::HidPreparsedData& data, const std::ui
     const std::uint32_t n = (static_cast<std::uint32_t>(cap.bitSize) * cap.reportCount + 7) / 8 + 1;
     std::vector<std::uint8_t> scratch(n, 0);
     item->status = hid::GetUsageValueArray(kind, item->usagePage, 0, item->usage, scratch.data(), n,
-                                           data, report, reportLength);
+                                           data, received, reportLength);
     if (item->status == hid::kHidStatusSuccess) {
       std::copy_n(scratch.begin(), std::min(n, reportLength), report);
     }
@@ -128,7 +130,7 @@ bool DecodeValue(HidItem* item, const hid::HidPreparsedData& data, const std::ui
     return false;
   }
   item->status = hid::GetScaledUsageValue(kind, item->usagePage, 0, item->usage, &item->scaledValue,
-                                          data, report, reportLength);
+                                          data, received, reportLength);
   item->filled = true;
   return true;
 }

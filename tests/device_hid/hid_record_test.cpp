@@ -115,6 +115,28 @@ TEST_F(HidRecordTest, DecodeWritesEachValueOverTheStartOfTheReport) {
   EXPECT_EQ(other, (Bytes{7, 1, 2, 3}));
 }
 
+TEST_F(HidRecordTest, DecodeReadsAValueArrayFromTheReportAsReceived) {
+  // Feature report 1: usage 0x10, one 16-bit value, then usage 0x11, four bytes.
+  const Bytes d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01, 0x09, 0x10, 0x15,
+                   0x00, 0x27, 0xFF, 0xFF, 0x00, 0x00, 0x75, 0x10, 0x95, 0x01, 0xB1, 0x02,
+                   0x09, 0x11, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x04, 0xB1, 0x02, 0xC0};
+  HidDeviceRecord record;
+  ASSERT_TRUE(Open(d, &record));
+  ASSERT_EQ(record.caps.featureReportByteLength, 7);
+  std::vector<HidItem>& items = record.feature.items;
+  ASSERT_EQ(items.size(), 2u);
+  ASSERT_EQ(items[0].usage, 0x10);
+  ASSERT_EQ(items[1].usage, 0x11);
+  Bytes report = {1, 0x34, 0x12, 0xA1, 0xA2, 0xA3, 0xA4};
+  ASSERT_TRUE(DecodeReport(items.data(), items.size(), *record.parserData, report.data(), 7,
+                           hid::ReportKind::kFeature));
+  EXPECT_TRUE(items[0].filled);
+  EXPECT_TRUE(items[1].filled);
+  EXPECT_EQ(items[0].value, 0x1234u);
+  // The array's bytes and a zero after them, over the start of the report.
+  EXPECT_EQ(Bytes(report.begin(), report.begin() + 5), (Bytes{0xA1, 0xA2, 0xA3, 0xA4, 0x00}));
+}
+
 TEST_F(HidRecordTest, EncodePutsAValueItemIntoAFreshFeatureReport) {
   HidDeviceRecord record;
   ASSERT_TRUE(Open(testing::kMonitorDescriptor, &record));
