@@ -2,11 +2,33 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-
 #include "platform/linux/udev_handle.h"
 
 namespace lf::hid {
+
+std::optional<std::uint16_t> ParseBcdDevice(std::string_view text) {
+  if (!text.empty() && text.back() == '\n') {
+    text.remove_suffix(1);
+  }
+  if (text.empty() || text.size() > 4) {
+    return std::nullopt;
+  }
+  std::uint16_t value = 0;
+  for (const char c : text) {
+    int digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return std::nullopt;
+    }
+    value = static_cast<std::uint16_t>(value * 16 + digit);
+  }
+  return value;
+}
 
 std::uint16_t UsbVersionOfCharDevice(int fd) {
   struct stat st {};
@@ -28,9 +50,7 @@ std::uint16_t UsbVersionOfCharDevice(int fd) {
   if (text == nullptr) {
     return 0;
   }
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(text, &end, 16);
-  return end != text && value <= 0xFFFF ? static_cast<std::uint16_t>(value) : 0;
+  return ParseBcdDevice(text).value_or(0);
 }
 
 }  // namespace lf::hid

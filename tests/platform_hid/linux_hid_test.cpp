@@ -6,6 +6,7 @@
 #include "platform/linux/hidraw_transport.h"
 #include "platform/linux/interface_path.h"
 #include "platform/linux/udev_hid_bus.h"
+#include "platform/linux/usb_version.h"
 
 namespace lf::hid {
 namespace {
@@ -45,6 +46,32 @@ TEST(InterfaceTextTest, BuiltFromTheHidIdWithUpperCaseHex) {
   EXPECT_EQ(InterfaceTextFromHidId("0005:0000046d:0000b010"), "VID_046D&PID_B010");
   EXPECT_EQ(InterfaceTextFromHidId("garbage"), "");
   EXPECT_EQ(InterfaceTextFromHidId(nullptr), "");
+}
+
+// The monitor in update mode shows itself by release number 40000 (0x9C40); sysfs gives the
+// number as four hex digits and a line end.
+TEST(UsbVersionTest, BcdDeviceTextIsReadAsHex) {
+  const struct {
+    const char* text;
+    std::optional<std::uint16_t> value;
+  } cases[] = {
+      {"0100\n", 0x0100},
+      {"9c40\n", 40000},
+      {"9C40", 40000},
+      {"ffff\n", 0xFFFF},
+      {"7", 7},
+      {"", std::nullopt},
+      {"\n", std::nullopt},
+      {"10000\n", std::nullopt},
+      {"0x10", std::nullopt},
+      {"-1", std::nullopt},
+      {" 100", std::nullopt},
+      {"12g4", std::nullopt},
+      {"0100\n\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseBcdDevice(c.text), c.value) << '"' << c.text << '"';
+  }
 }
 
 TEST(HidrawTransportTest, OpensOnlyHidrawNodes) {
