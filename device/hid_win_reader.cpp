@@ -1,6 +1,9 @@
 // The input reader of CHidWin: a thread that reads input reports from a second record of
 // the same interface, opened for reading, and hands every decoded input control to the
 // callback.
+#include <algorithm>
+#include <cstddef>
+
 #include "device/hid_win.h"
 #include "platform/hid/usage_access.h"
 
@@ -54,6 +57,9 @@ void CHidWin::ReaderLoop() {
     if (result != hid::TransferResult::kOk || reader_.stop.load(std::memory_order_acquire)) {
       break;
     }
+    // A report shorter than the buffer must not be read with the tail of an earlier one.
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(std::min(received, buffer.size())),
+              buffer.end(), std::uint8_t{0});
     DecodeReport(record.input.items.data(), record.input.items.size(), *record.parserData,
                  buffer.data(), length, hid::ReportKind::kInput);
     if (reader_.callback == nullptr) {

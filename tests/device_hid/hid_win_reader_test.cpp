@@ -90,6 +90,28 @@ TEST_F(HidWinReaderTest, DeliversInputControlsAndRestartsWithOneStoppedCallback)
   EXPECT_EQ(bus_.opens, 3);  // the device, then one reader record per start
 }
 
+TEST_F(HidWinReaderTest, AShortReportIsNotDecodedWithTheTailOfTheLongerOneBefore) {
+  // Input report 6: usages 0x50 and 0x51 of one byte each, then 0x52 of four bytes, so that
+  // the last value lies past what the write-back of the previous decode overwrites.
+  device_->descriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x06, 0x15,
+                         0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x01, 0x09, 0x50,
+                         0x81, 0x02, 0x09, 0x51, 0x81, 0x02, 0x09, 0x52, 0x27, 0xFF,
+                         0xFF, 0xFF, 0xFF, 0x75, 0x20, 0x81, 0x02, 0xC0};
+  auto record = std::make_unique<HidDeviceRecord>();
+  ASSERT_TRUE(OpenHidRecord(record.get(), "/dev/hidraw2", false, false));
+  ASSERT_EQ(record->caps.inputReportByteLength, 7);
+  hid_ = std::make_unique<CHidWin>(std::move(record));
+  ASSERT_EQ(hid_->StartInputReader(OnInput, OnStopped, &log_), kResultOk);
+  device_->PushInput({6, 0x01, 0x02, 0x11, 0x22, 0x33, 0x44});
+  device_->PushInput({6, 0x07});
+  ASSERT_TRUE(log_.WaitForSeen(6));
+  ASSERT_EQ(hid_->StopInputReader(), kResultOk);
+  std::lock_guard lock(log_.mutex);
+  ASSERT_EQ(log_.seen[5].usage, 0x52);
+  EXPECT_EQ(log_.seen[2].firstByte, 0x11);
+  EXPECT_EQ(log_.seen[5].firstByte, 0x00);  // 0x52 was not in the short report: zero
+}
+
 TEST_F(HidWinReaderTest, AReaderWhoseReadFailedStillCountsAsRunning) {
   ASSERT_EQ(hid_->StartInputReader(OnInput, OnStopped, &log_), kResultOk);
   device_->Unplug();
