@@ -82,7 +82,7 @@ UdevHidBus::UdevHidBus() : udev_(udev_new()) {
        udev_monitor_enable_receiving(monitor_.get()) < 0)) {
     monitor_.reset();
   }
-  ListInterfaces();  // so that removals of nodes present now can name their device
+  ListInterfacesLocked();  // so that removals of nodes present now can name their device
 }
 
 void UdevHidBus::Remember(const HidrawNodeInfo& info) {
@@ -90,6 +90,11 @@ void UdevHidBus::Remember(const HidrawNodeInfo& info) {
 }
 
 std::vector<std::string> UdevHidBus::ListInterfaces() {
+  const std::lock_guard lock(mutex_);
+  return ListInterfacesLocked();
+}
+
+std::vector<std::string> UdevHidBus::ListInterfacesLocked() {
   std::vector<HidrawNodeInfo> nodes;
   if (udev_ != nullptr) {
     UdevEnumeratePtr enumerate(udev_enumerate_new(udev_.get()));
@@ -128,6 +133,7 @@ std::unique_ptr<HidTransport> UdevHidBus::Open(const std::string& path) {
 }
 
 void UdevHidBus::SetEventHandler(EventHandler handler) {
+  const std::lock_guard lock(mutex_);
   handler_ = std::move(handler);
 }
 
@@ -136,8 +142,24 @@ int UdevHidBus::EventFd() const {
 }
 
 void UdevHidBus::DispatchEvents() {
+  std::vector<HidBusEvent> events;
+  EventHandler handler;
+  {
+    const std::lock_guard lock(mutex_);
+    events = ReceiveEventsLocked();
+    handler = handler_;
+  }
+  if (handler) {
+    for (const HidBusEvent& event : events) {
+      handler(event);
+    }
+  }
+}
+
+std::vector<HidBusEvent> UdevHidBus::ReceiveEventsLocked() {
+  std::vector<HidBusEvent> events;
   if (monitor_ == nullptr) {
-    return;
+    return events;
   }
   while (UdevDevicePtr device{udev_monitor_receive_device(monitor_.get())}) {
     const char* action = udev_device_get_action(device.get());
@@ -164,11 +186,10 @@ void UdevHidBus::DispatchEvents() {
       continue;
     }
     for (const std::string& path : info.paths) {
-      if (handler_) {
-        handler_(HidBusEvent{kind, path, info.interfaceText});
-      }
+      events.push_back(HidBusEvent{kind, path, info.interfaceText});
     }
   }
+  return events;
 }
 
 std::unique_ptr<HidBus> CreatePlatformHidBus() {

@@ -2,9 +2,13 @@
 // collection of each node's descriptor, and arrival/removal events from a udev monitor
 // whose descriptor is the bus's EventFd. When no udev daemon runs (a bare system or a test
 // VM), the monitor listens to the kernel's own events instead.
+// ListInterfaces may run on any thread (a worker refreshing the device list) while
+// DispatchEvents runs on the GUI thread: one mutex guards the udev objects, the known nodes
+// and the handler, and the handler is called with it released, so that it may list again.
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,8 +36,11 @@ class UdevHidBus : public HidBus {
   void DispatchEvents() override;
 
  private:
+  std::vector<std::string> ListInterfacesLocked();
+  std::vector<HidBusEvent> ReceiveEventsLocked();
   void Remember(const HidrawNodeInfo& info);
 
+  std::mutex mutex_;
   UdevPtr udev_;
   UdevMonitorPtr monitor_;
   EventHandler handler_;
