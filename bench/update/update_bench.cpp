@@ -15,7 +15,7 @@
 namespace lf {
 namespace {
 
-using test::PackageSpec;
+using test::PackagePlan;
 using test::UpdateBench;
 
 sim::MonitorConfig LargeMonitor() {
@@ -64,12 +64,12 @@ void BM_WholeUpdate(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     UpdateBench bench(LargeMonitor());
-    PackageSpec spec;
-    spec.image1Version = sim::VersionWords{10005, 0, 10007};
-    spec.image1Length = 8u << 20;
-    spec.image2Length = 1u << 20;
-    spec.image3Length = 1u << 20;
-    if (bench.Capture() != kResultOk || bench.CheckFile(bench.WritePackage(spec)) != kResultOk) {
+    PackagePlan plan;
+    plan.image1Version = sim::VersionWords{10005, 0, 10007};
+    plan.image1Length = 8u << 20;
+    plan.image2Length = 1u << 20;
+    plan.image3Length = 1u << 20;
+    if (bench.Capture() != kResultOk || bench.CheckFile(bench.WritePackage(plan)) != kResultOk) {
       state.SkipWithError("setup failed");
       break;
     }

@@ -19,7 +19,7 @@
 namespace lf {
 namespace {
 
-using test::PackageSpec;
+using test::PackagePlan;
 using test::SmallMonitor;
 using test::UpdateBench;
 
@@ -220,9 +220,9 @@ TEST_F(BookkeepingTest, EstimateCountsTheImagesStillAhead) {
 
 TEST_F(BookkeepingTest, FileVersionTextFillsOpenGroupsFromTheMonitor) {
   monitor_.SetDevice(bench_.rig().NormalDevice());
-  PackageSpec spec = test::ThreeImagePackage();
-  spec.targetVersion = "000000000010007";
-  ASSERT_EQ(bench_.CheckFile(bench_.WritePackage(spec)), kResultOk);
+  PackagePlan plan = test::ThreeImagePackage();
+  plan.targetVersion = "000000000010007";
+  ASSERT_EQ(bench_.CheckFile(bench_.WritePackage(plan)), kResultOk);
   EXPECT_EQ(GetFileVersionText(bench_.package(), monitor_), "10002-10001-10007");
   EXPECT_EQ(GetFileVersionText(FileHandle{}, monitor_), "");
 }

@@ -15,7 +15,7 @@
 namespace lf {
 namespace {
 
-using test::PackageSpec;
+using test::PackagePlan;
 using test::UpdateBench;
 
 class TestOwner : public FileCheckOwner {
@@ -41,9 +41,9 @@ void RunToEnd(CFileThread& worker) {
 
 TEST(FileCheckThreadTest, LeavesTheVerdictAndOnlyAnAcceptedPackage) {
   UpdateBench bench;
-  PackageSpec spec;
-  spec.image1Version = sim::VersionWords{10005, 0, 0};
-  const std::filesystem::path file = bench.WritePackage(spec);
+  PackagePlan plan;
+  plan.image1Version = sim::VersionWords{10005, 0, 0};
+  const std::filesystem::path file = bench.WritePackage(plan);
   const std::string version = bench.monitor().GetVersionDigits(1);
   const FileHandle earlier = static_cast<FileHandle>(12345);
   const std::filesystem::path missing = file.parent_path() / "missing.pnu";

@@ -16,18 +16,18 @@ PayloadBytes Share(std::vector<std::uint8_t> bytes) {
   return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
 }
 
-std::map<int, SubImageBytes> MakeImages(const PackageSpec& spec) {
+std::map<int, SubImageBytes> MakeImages(const PackagePlan& plan) {
   std::map<int, SubImageBytes> images;
-  if (spec.image1Version) {
-    images[1].bytes = sim::BuildTestFirmware(*spec.image1Version, spec.image1Length);
+  if (plan.image1Version) {
+    images[1].bytes = sim::BuildTestFirmware(*plan.image1Version, plan.image1Length);
   }
-  const std::uint32_t loaderLengths[] = {spec.image2Length, spec.image3Length};
+  const std::uint32_t loaderLengths[] = {plan.image2Length, plan.image3Length};
   for (int id = 2; id <= 3; ++id) {
     const std::uint32_t length = loaderLengths[id - 2];
     if (length > 0) {
       SubImageBytes& image = images[id];
       image.bytes = PatternBytes(length, static_cast<std::uint8_t>(id * 40));
-      image.start = spec.loaderStart;
+      image.start = plan.loaderStart;
       image.end = length - 1;
     }
   }
@@ -36,13 +36,13 @@ std::map<int, SubImageBytes> MakeImages(const PackageSpec& spec) {
 
 }  // namespace
 
-PackageSpec ThreeImagePackage() {
-  PackageSpec spec;
-  spec.image1Version = sim::VersionWords{10005, 0, 10007};
-  spec.image1Length = 2000;
-  spec.image2Length = 7000;
-  spec.image3Length = 5000;
-  return spec;
+PackagePlan ThreeImagePackage() {
+  PackagePlan plan;
+  plan.image1Version = sim::VersionWords{10005, 0, 10007};
+  plan.image1Length = 2000;
+  plan.image2Length = 7000;
+  plan.image3Length = 5000;
+  return plan;
 }
 
 std::vector<std::uint8_t> PatternBytes(std::size_t n, std::uint8_t seed) {
@@ -61,13 +61,13 @@ std::string VersionText(const sim::VersionWords& words) {
 }
 
 ResultCode WritePackageFile(const std::filesystem::path& path, const std::string& model,
-                            const std::string& monitorVersion, const PackageSpec& spec,
+                            const std::string& monitorVersion, const PackagePlan& plan,
                             WrittenPackage* written) {
-  written->images = MakeImages(spec);
-  written->targetVersion = spec.targetVersion;
+  written->images = MakeImages(plan);
+  written->targetVersion = plan.targetVersion;
   if (written->targetVersion.empty()) {
     written->targetVersion =
-        spec.image1Version ? VersionText(*spec.image1Version) : "000000000000000";
+        plan.image1Version ? VersionText(*plan.image1Version) : "000000000000000";
   }
   CFirmwareBlock block;
   block.key = monitorVersion + std::string(1, '\0');

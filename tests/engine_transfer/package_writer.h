@@ -16,7 +16,7 @@
 namespace lf::test {
 
 // The firmware of one package: which sub-images it has and what they hold.
-struct PackageSpec {
+struct PackagePlan {
   std::optional<sim::VersionWords> image1Version;  // sub-image 1 as test firmware
   std::uint32_t image1Length = 3000;
   std::uint32_t image2Length = 0;  // 0: no sub-image 2
@@ -27,7 +27,7 @@ struct PackageSpec {
 
 // A package with all three sub-images; sub-image 1 sets version words A and C to 10005 and
 // 10007 and keeps B (target version "100050000010007").
-PackageSpec ThreeImagePackage();
+PackagePlan ThreeImagePackage();
 
 struct SubImageBytes {
   std::vector<std::uint8_t> bytes;
@@ -42,7 +42,7 @@ struct WrittenPackage {
 
 // Writes the package for the model, with one block for the monitor's version text.
 ResultCode WritePackageFile(const std::filesystem::path& path, const std::string& model,
-                            const std::string& monitorVersion, const PackageSpec& spec,
+                            const std::string& monitorVersion, const PackagePlan& plan,
                             WrittenPackage* written);
 
 // Bytes 0..n-1 of a pattern that differs from block to block and never repeats within a

@@ -20,14 +20,14 @@
 namespace lf {
 namespace {
 
-using test::PackageSpec;
+using test::PackagePlan;
 using test::SmallMonitor;
 using test::UpdateBench;
 using test::VersionText;
 
 struct Variant {
   const char* name;
-  PackageSpec package;
+  PackagePlan package;
   sim::MonitorConfig config = SmallMonitor();
 };
 
@@ -55,16 +55,16 @@ void PrintTo(const Variant& variant, std::ostream* out) {
   *out << variant.name;
 }
 
-PackageSpec Package(bool image1, std::uint32_t image2, std::uint32_t image3) {
-  PackageSpec spec;
+PackagePlan Package(bool image1, std::uint32_t image2, std::uint32_t image3) {
+  PackagePlan plan;
   if (image1) {
-    spec.image1Version = sim::VersionWords{10005, 0, 10007};
-    spec.targetVersion = "100050000010007";
+    plan.image1Version = sim::VersionWords{10005, 0, 10007};
+    plan.targetVersion = "100050000010007";
   }
-  spec.image1Length = 5000;
-  spec.image2Length = image2;
-  spec.image3Length = image3;
-  return spec;
+  plan.image1Length = 5000;
+  plan.image2Length = image2;
+  plan.image3Length = image3;
+  return plan;
 }
 
 std::vector<Variant> Variants() {

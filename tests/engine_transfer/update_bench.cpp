@@ -62,12 +62,12 @@ ExecutablePathSource UpdateBench::PathSource() const {
   return [program]() -> std::optional<std::string> { return program; };
 }
 
-std::filesystem::path UpdateBench::WritePackage(const PackageSpec& spec) {
+std::filesystem::path UpdateBench::WritePackage(const PackagePlan& plan) {
   // The block for the version the monitor reports (a monitor without the block channel
   // reports its third word as 0).
   previousVersion_ = monitor_.GetVersionDigits(1);
   packagePath_ = folder_.path() / "update.pnu";
-  if (WritePackageFile(packagePath_, rig_.monitor().Config().model, previousVersion_, spec,
+  if (WritePackageFile(packagePath_, rig_.monitor().Config().model, previousVersion_, plan,
                        &written_) != kResultOk) {
     return {};
   }

@@ -39,7 +39,7 @@ class UpdateBench {
   ~UpdateBench();
 
   // Writes the package file for the monitor's model and version.
-  std::filesystem::path WritePackage(const PackageSpec& spec);
+  std::filesystem::path WritePackage(const PackagePlan& plan);
   // Records the monitor's state in a new backup record and saves the backup file.
   ResultCode Capture();
   // Checks the package file against the monitor; the package handle on success.

@@ -13,7 +13,7 @@
 namespace lf {
 namespace {
 
-using test::PackageSpec;
+using test::PackagePlan;
 using test::SmallMonitor;
 using test::UpdateBench;
 
@@ -21,7 +21,7 @@ struct Failure {
   const char* what;
   sim::FaultPlan faults;
   sim::MonitorConfig config;
-  PackageSpec package;
+  PackagePlan package;
   ResultCode expected;
   StageCode stageLeft;
 };

@@ -14,18 +14,18 @@
 namespace lf {
 namespace {
 
-using test::PackageSpec;
+using test::PackagePlan;
 using test::UpdateBench;
 
 constexpr int kShards = 24;
 
-PackageSpec SmallPackage() {
-  PackageSpec spec;
-  spec.image1Version = sim::VersionWords{10005, 0, 10007};
-  spec.image1Length = 1000;
-  spec.image2Length = 4096 + 600;
-  spec.image3Length = 4096 + 100;
-  return spec;
+PackagePlan SmallPackage() {
+  PackagePlan plan;
+  plan.image1Version = sim::VersionWords{10005, 0, 10007};
+  plan.image1Length = 1000;
+  plan.image2Length = 4096 + 600;
+  plan.image3Length = 4096 + 100;
+  return plan;
 }
 
 // The exchange numbers the update itself takes, after the capture and the file check.

@@ -23,7 +23,7 @@
 namespace lf {
 namespace {
 
-using test::PackageSpec;
+using test::PackagePlan;
 using test::UpdateBench;
 using test::VersionText;
 
@@ -105,9 +105,9 @@ TEST_P(UpdateResumeTest, ContinuesAtTheFirstUnfinishedPhase) {
   const Interrupted& state = GetParam();
   UpdateBench bench;
   const std::vector<std::uint32_t> b8Before = {bench.rig().monitor().Settings().b8};
-  const PackageSpec spec = test::ThreeImagePackage();
+  const PackagePlan plan = test::ThreeImagePackage();
   ASSERT_EQ(bench.Capture(), kResultOk);
-  ASSERT_EQ(bench.CheckFile(bench.WritePackage(spec)), kResultOk);
+  ASSERT_EQ(bench.CheckFile(bench.WritePackage(plan)), kResultOk);
   if (state.stage > StageNew) {
     ReachState(bench, state);
   }

@@ -97,14 +97,14 @@ int main() {
   lf::UpdateBookkeeping bookkeeping(monitor, backup, path);
   Check(bookkeeping.CaptureMonitorSettings() == lf::kResultOk, "capture into /tmp/.backup");
 
-  lf::test::PackageSpec spec;
-  spec.image1Version = lf::sim::VersionWords{10005, 0, 10007};
-  spec.image1Length = 3000;
-  spec.image2Length = 4096 + 2000;
-  spec.image3Length = 4096 + 1000;
+  lf::test::PackagePlan plan;
+  plan.image1Version = lf::sim::VersionWords{10005, 0, 10007};
+  plan.image1Length = 3000;
+  plan.image2Length = 4096 + 2000;
+  plan.image3Length = 4096 + 1000;
   lf::test::WrittenPackage written;
   const std::string previous = monitor.GetVersionDigits(1);
-  Check(lf::test::WritePackageFile("/tmp/update.pnu", monitor.GetModelName(), previous, spec,
+  Check(lf::test::WritePackageFile("/tmp/update.pnu", monitor.GetModelName(), previous, plan,
                                    &written) == lf::kResultOk,
         "package with sub-images 1, 2 and 3 written");
   lf::FileHandle package{};
