@@ -244,7 +244,9 @@ ResultCode CUpdateFileStore::ApplyInfo(std::span<const std::uint8_t> data, CSubI
   image->duration = static_cast<std::uint16_t>(info.duration);
   image->start = info.start;
   image->end = info.end;
+  const std::vector<std::uint8_t>* replaced = image->payload.get();
   image->payload = CopyPayload(payload);
+  RetirePayload(replaced);
   return kResultOk;
 }
 

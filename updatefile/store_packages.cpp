@@ -24,6 +24,18 @@ ResultCode AddSubImageCopy(const CSubImage& image, CFirmwareBlock* block) {
   return kResultOk;
 }
 
+// The payload bytes a record's block holds.
+std::vector<const std::vector<std::uint8_t>*> PayloadsOf(
+    const std::optional<CFirmwareBlock>& block) {
+  std::vector<const std::vector<std::uint8_t>*> payloads;
+  if (block) {
+    for (const auto& [id, image] : block->images) {
+      payloads.push_back(image.payload.get());
+    }
+  }
+  return payloads;
+}
+
 // A block of its own, built from the block's bytes.
 ResultCode CopyBlock(const CFirmwareBlock& block, CFirmwareBlock* copy) {
   std::vector<std::uint8_t> bytes;
@@ -104,7 +116,11 @@ ResultCode CUpdateFileStore::AttachPackageToStateRecord(FileHandle handle) {
     return code;
   }
   record->targetVersion = found.package->targetVersion;
+  const auto replaced = PayloadsOf(record->block);
   record->block = std::move(copy);
+  for (const std::vector<std::uint8_t>* bytes : replaced) {
+    RetirePayload(bytes);
+  }
   return kResultOk;
 }
 

@@ -41,7 +41,8 @@ inline constexpr int kItemPreviousVersion = kItemBlockKey;
 // the payload bytes it owns, resolved with SubImagePayload (or the store's ResolvePayload).
 // The store keeps only a weak link to those bytes, so a reference outlives nothing: once
 // the sub-image's payload is replaced or the store released, the reference no longer
-// resolves (null / kErrNotFound) instead of pointing into freed memory. Location 0 is no
+// resolves (null / kErrNotFound) instead of pointing into freed memory. Each payload has
+// one reference, so reading the item again gives the same location. Location 0 is no
 // payload.
 struct SubImageInfo {
   std::uint32_t duration = 0;  // estimated seconds to write, widened from 16 bits

@@ -1,6 +1,7 @@
 #include "updatefile/update_file_store.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "updatefile/container.h"
 #include "updatefile/file_cipher.h"
@@ -13,9 +14,6 @@
 namespace lf {
 
 namespace {
-
-// Live payload references kept before the expired ones are swept out.
-constexpr std::size_t kPayloadSweepThreshold = 4096;
 
 std::string FieldText(std::string_view text, std::size_t width) {
   return std::string(CutAtNul(text.substr(0, std::min(text.size(), width))));
@@ -121,6 +119,7 @@ void CUpdateFileStore::ReleaseUpdateFiles() {
   record_ = {};
   recordInUse_ = FileHandle{};
   payloads_.clear();
+  references_.clear();
   registered_.clear();
 }
 
@@ -157,17 +156,30 @@ ResultCode CUpdateFileStore::SetStateRecordInUse(FileHandle handle) {
   return kResultOk;
 }
 
-std::uint32_t CUpdateFileStore::IssuePayloadReference(const PayloadBytes& payload) {
-  if (payloads_.size() >= kPayloadSweepThreshold) {
-    std::erase_if(payloads_, [](const auto& entry) { return entry.second.expired(); });
+// The payload's reference, issued the first time it is handed out. References are never
+// reused, so one that outlived its payload cannot name a later one; once all 2^32 - 1 are
+// spent, payloads get location 0 (no payload) instead.
+std::uint32_t CUpdateFileStore::PayloadReference(const PayloadBytes& payload) {
+  RetirePayload(payload.get());  // an earlier payload freed at the same address
+  if (const auto known = references_.find(payload.get()); known != references_.end()) {
+    return known->second;
   }
-  // Never 0, never a reference still in use (after the counter wraps).
-  do {
-    ++lastPayloadReference_;
-  } while (lastPayloadReference_ == 0 || (payloads_.contains(lastPayloadReference_) &&
-                                          !payloads_[lastPayloadReference_].expired()));
-  payloads_[lastPayloadReference_] = payload;
+  if (lastPayloadReference_ == std::numeric_limits<std::uint32_t>::max()) {
+    return 0;
+  }
+  ++lastPayloadReference_;
+  references_.emplace(payload.get(), lastPayloadReference_);
+  payloads_.emplace(lastPayloadReference_, payload);
   return lastPayloadReference_;
+}
+
+// Forgets the reference of the bytes at this address once no object holds them any more.
+void CUpdateFileStore::RetirePayload(const std::vector<std::uint8_t>* bytes) {
+  const auto known = references_.find(bytes);
+  if (known != references_.end() && payloads_.at(known->second).expired()) {
+    payloads_.erase(known->second);
+    references_.erase(known);
+  }
 }
 
 ResultCode CUpdateFileStore::ResolvePayload(const SubImageInfo& info,
@@ -190,7 +202,7 @@ ResultCode CUpdateFileStore::RegisterPayload(std::span<const std::uint8_t> bytes
     return kErrInvalid;
   }
   registered_.push_back(CopyPayload(bytes));
-  *location = IssuePayloadReference(registered_.back());
+  *location = PayloadReference(registered_.back());
   return kResultOk;
 }
 
@@ -199,7 +211,7 @@ SubImageInfo CUpdateFileStore::InfoOf(const CSubImage& image) {
   info.duration = image.duration;
   info.start = image.start;
   info.end = image.end;
-  info.location = image.payload ? IssuePayloadReference(image.payload) : 0;
+  info.location = image.payload ? PayloadReference(image.payload) : 0;
   info.size = image.PayloadSize();
   return info;
 }

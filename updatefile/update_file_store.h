@@ -70,7 +70,8 @@ class CUpdateFileStore {
   Found Lookup(FileHandle handle);
   FileHandle NextHandle();
   FileHandle AddPackage(CUpdatePackage package);
-  std::uint32_t IssuePayloadReference(const PayloadBytes& payload);
+  std::uint32_t PayloadReference(const PayloadBytes& payload);
+  void RetirePayload(const std::vector<std::uint8_t>* bytes);
   SubImageInfo InfoOf(const CSubImage& image);
   ResultCode ApplyInfo(std::span<const std::uint8_t> data, CSubImage* image);
 
@@ -86,7 +87,10 @@ class CUpdateFileStore {
   FileHandle recordInUse_{};
   std::uint64_t lastHandle_ = 0;
 
+  // One reference per payload: reference -> bytes (weak, so it never keeps them alive) and
+  // the bytes' address -> their reference.
   std::unordered_map<std::uint32_t, std::weak_ptr<const std::vector<std::uint8_t>>> payloads_;
+  std::unordered_map<const std::vector<std::uint8_t>*, std::uint32_t> references_;
   std::vector<PayloadBytes> registered_;
   std::uint32_t lastPayloadReference_ = 0;
 };

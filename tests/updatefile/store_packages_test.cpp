@@ -156,8 +156,13 @@ TEST_F(PackageOpsTest, AttachGivesTheRecordAnIndependentCopy) {
   // A second attach replaces the record's block.
   const FileHandle second = Load("q.pnu", MakePackage({"000000000000000"}));
   ASSERT_EQ(store_.SetFileItem(2, "000030000000000", 15, second), kResultOk);
+  SubImageInfo before;
+  ASSERT_EQ(store_.GetFileItem(13, &before, sizeof before, record), kResultOk);
   ASSERT_EQ(store_.AttachPackageToStateRecord(second), kResultOk);
   EXPECT_EQ(Text(2, record), "000030000000000");
+  std::span<const std::uint8_t> gone;
+  EXPECT_EQ(store_.ResolvePayload(before, &gone), kErrNotFound) << "the old block's payload";
+  EXPECT_EQ(PayloadOf(13, record), PayloadOf(13, second));
 }
 
 TEST_F(PackageOpsTest, AttachingAPackageWithoutBlockFailsAfterTakingItsTarget) {

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstring>
 
-#include "tests/updatefile/update_fixtures.h"
 #include "platform/byte_order.h"
+#include "tests/updatefile/update_fixtures.h"
 #include "updatefile/container.h"
 #include "updatefile/update_file_store.h"
 
@@ -274,6 +274,30 @@ TEST_F(StoreTest, SettingASubImageCopiesItsPayloadAndRetiresTheOldReference) {
   bad.size = 78;  // more than the bytes behind the reference
   EXPECT_EQ(store_.SetFileItem(14, &bad, sizeof bad, package), kErrInvalid);
   EXPECT_EQ(store_.SetFileItem(14, &info, 19, package), kErrInvalid);
+}
+
+TEST_F(StoreTest, APayloadKeepsOneReferenceUntilReplaced) {
+  const FileHandle image = Load("image.pnu", MakeImageFile());
+  const FileHandle record = Load("record.pnu", RecordWithBlock());
+  for (const auto& [item, handle] : {std::pair{14, image}, {13, record}, {15, record}}) {
+    const SubImageInfo first = Info(item, handle);
+    for (int read = 0; read < 5000; ++read) {
+      ASSERT_EQ(Info(item, handle).location, first.location) << item << ", read " << read;
+    }
+    EXPECT_EQ(Payload(first).size(), first.size);
+  }
+  EXPECT_NE(Info(13, record).location, Info(15, record).location);
+
+  const SubImageInfo old = Info(14, image);
+  SubImageInfo info{5, 0, 9, 0, 10};
+  ASSERT_EQ(store_.RegisterPayload(testing::Bytes(10, 4), &info.location), kResultOk);
+  ASSERT_EQ(store_.SetFileItem(14, &info, sizeof info, image), kResultOk);
+  const SubImageInfo now = Info(14, image);
+  EXPECT_NE(now.location, old.location);
+  EXPECT_EQ(Info(14, image).location, now.location);
+  std::span<const std::uint8_t> gone;
+  EXPECT_EQ(store_.ResolvePayload(old, &gone), kErrNotFound);
+  EXPECT_EQ(Payload(now), testing::Bytes(10, 4));
 }
 
 TEST_F(StoreTest, SaveAndLoadRoundTripOfEveryKind) {
