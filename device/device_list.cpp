@@ -32,11 +32,6 @@ void DeleteIf(DeviceList* devices, Predicate predicate) {
                  devices->end());
 }
 
-bool HoldsPath(const DeviceList& devices, const std::string& path) {
-  return std::any_of(devices.begin(), devices.end(),
-                     [&path](const auto& device) { return device->DevicePath() == path; });
-}
-
 }  // namespace
 
 std::size_t AddDevices(std::uint32_t classFlags) {

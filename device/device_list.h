@@ -13,7 +13,9 @@
 namespace lf {
 
 // Discovers the maker's devices of the class that the list does not hold yet, appends
-// them, and returns how many devices of the class the list holds.
+// them, and returns how many devices of the class the list holds. An object whose device
+// has gone, and whose path a present interface now has, is replaced by a new object at the
+// end.
 std::size_t AddDevices(std::uint32_t classFlags);
 
 // The number of list devices whose product ID belongs to the class.

@@ -15,9 +15,16 @@ bool Contains(const std::vector<std::uint16_t>* ids, std::uint16_t id) {
   return ids == nullptr || std::find(ids->begin(), ids->end(), id) != ids->end();
 }
 
-bool HoldsPath(const DeviceList& devices, const std::string& path) {
-  return std::any_of(devices.begin(), devices.end(),
-                     [&path](const auto& device) { return device->DevicePath() == path; });
+// Paths are reused: Linux hands a returning device a free hidraw number, often the one it
+// had before. A held object under the path whose device has gone is deleted, so that the
+// interface now there is taken as new instead of being closed as a duplicate.
+void DropGoneObjectAt(DeviceList* devices, const std::string& path) {
+  const auto held = std::find_if(devices->begin(), devices->end(), [&path](const auto& device) {
+    return device->DevicePath() == path;
+  });
+  if (held != devices->end() && !(*held)->IsConnected()) {
+    devices->erase(held);
+  }
 }
 
 // Product 6 is shown both by monitors in update mode (with the marker) and by other
@@ -42,7 +49,8 @@ bool PassesProductTest(CHidWin* device, const std::vector<std::uint16_t>* produc
 }
 
 // The opened records as devices, less the ones target or an earlier record already holds.
-DeviceList OpenCandidates(const DeviceList& target) {
+// Objects of target whose device has gone make way for the interface under their path.
+DeviceList OpenCandidates(DeviceList* target) {
   std::vector<std::unique_ptr<HidDeviceRecord>> records;
   DeviceList candidates;
   if (!EnumerateHidInterfaces(&records)) {
@@ -53,8 +61,8 @@ DeviceList OpenCandidates(const DeviceList& target) {
       continue;
     }
     auto device = std::make_unique<CHidWin>(std::move(record));
-    if (!HoldsPath(target, device->DevicePath()) &&
-        !HoldsPath(candidates, device->DevicePath())) {
+    DropGoneObjectAt(target, device->DevicePath());
+    if (!HoldsPath(*target, device->DevicePath()) && !HoldsPath(candidates, device->DevicePath())) {
       candidates.push_back(std::move(device));
     }
   }
@@ -62,6 +70,11 @@ DeviceList OpenCandidates(const DeviceList& target) {
 }
 
 }  // namespace
+
+bool HoldsPath(const DeviceList& devices, const std::string& path) {
+  return std::any_of(devices.begin(), devices.end(),
+                     [&path](const auto& device) { return device->DevicePath() == path; });
+}
 
 bool EnumerateHidInterfaces(std::vector<std::unique_ptr<HidDeviceRecord>>* records) {
   if (records == nullptr) {
@@ -82,7 +95,7 @@ std::size_t DiscoverDevices(const std::vector<std::uint16_t>* vendorIds,
   if (target == nullptr) {
     return 0;
   }
-  for (auto& candidate : OpenCandidates(*target)) {
+  for (auto& candidate : OpenCandidates(target)) {
     if (Contains(vendorIds, candidate->GetVendorId()) &&
         PassesProductTest(candidate.get(), productIds, classFlags)) {
       target->push_back(std::move(candidate));

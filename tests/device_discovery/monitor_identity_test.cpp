@@ -162,6 +162,62 @@ TEST_F(MonitorIdentityTest, MonitorIsFoundByModelAndSerialExactly) {
   EXPECT_EQ(FindMonitorByIdentity("", ""), 0) << "an unreadable identity matches nothing";
 }
 
+// The bus hands a returning interface the path it had before (as Linux reuses hidraw
+// numbers): the search must reach the monitor, not the object of the interface that left.
+TEST_F(MonitorIdentityTest, MonitorBackUnderItsOldPathIsFound) {
+  struct Case {
+    const char* name;
+    void (*leaveAndReturn)(sim::EmulatedMonitor&);
+  };
+  const Case cases[] = {
+      {"power cycle", [](sim::EmulatedMonitor& m) { m.PowerCycle(); }},
+      {"replug",
+       [](sim::EmulatedMonitor& m) {
+         m.Unplug();
+         m.Plug();
+       }},
+  };
+  ConnectOne();
+  for (const Case& c : cases) {
+    ASSERT_EQ(FindMonitorByIdentity("KT304A", "20260001"), 1) << c.name;
+    c.leaveAndReturn(*monitor_);
+    EXPECT_EQ(FindMonitorByIdentity("KT304A", "20260001"), 1) << c.name;
+    EXPECT_EQ(CountDevices(kClassNormal), 1u) << c.name << ": the gone object is replaced";
+    ASSERT_NE(Device(kClassNormal, 0), nullptr);
+    EXPECT_TRUE(Device(kClassNormal, 0)->IsConnected()) << c.name;
+  }
+}
+
+// A monitor presenting its loader as product 2 with version 40000 stays a normal-class
+// device, so clearing the update-mode class leaves its object behind. After a power cycle
+// and a second switch the loader comes back under that object's path.
+TEST_F(MonitorIdentityTest, UpdateInterfaceLeftInTheListIsReplacedWhenItReturns) {
+  sim::MonitorConfig config;
+  config.updatePresentation = sim::UpdatePresentation::kProduct2Version40000;
+  monitor_ = bus_.AddMonitor(config);
+  SwitchToUpdateMode(*monitor_);
+  ASSERT_EQ(CountUpdateModeDevices(), 1u);
+  RemoveDevices(kClassUpdateMode);
+  ASSERT_EQ(CountDevices(kClassNormal), 1u);
+
+  monitor_->PowerCycle();
+  EXPECT_EQ(FindMonitorByIdentity("KT304A", "20260001"), 1);
+
+  SwitchToUpdateMode(*monitor_);
+  AddDevices(kClassNormal);
+  const std::string updatePath = bus_.PathOf(*monitor_, sim::MonitorMode::kUpdate);
+  std::size_t held = 0;
+  for (std::size_t i = 0; Device(kClassNormal, i) != nullptr; ++i) {
+    CHidWin* device = Device(kClassNormal, i);
+    if (device->DevicePath() == updatePath) {
+      ++held;
+      EXPECT_TRUE(device->IsConnected()) << "the object of the returned loader interface";
+      EXPECT_EQ(device->GetVersionNumber(), kUpdateModeVersionNumber);
+    }
+  }
+  EXPECT_EQ(held, 1u);
+}
+
 TEST_F(MonitorIdentityTest, IdentityCachesModelAndSerialAndRereadsVersionOnRequest) {
   CHidWin* device = ConnectOne();
   monitor_->ClearJournal();
