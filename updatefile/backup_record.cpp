@@ -130,6 +130,23 @@ bool BackupFileExists(const ExecutablePathSource& executablePath) {
   return !path.empty() && std::filesystem::exists(path, ignored);
 }
 
+ResultCode ReadBackupRecord(BackupRecord* backup, CUpdateFileStore& store) {
+  if (backup == nullptr) {
+    return kErrInvalid;
+  }
+  const ResultCode code = ReadItems(store, backup);
+  if (Failed(code)) {
+    return code;
+  }
+  for (int id = 1; id <= 3; ++id) {
+    SubImageInfo info;
+    if (Succeeded(store.GetFileItem(kItemSubImage1 + id - 1, &info, sizeof info, backup->record))) {
+      backup->images[id] = info;
+    }
+  }
+  return kResultOk;
+}
+
 ResultCode LoadBackupRecord(BackupRecord* backup, CUpdateFileStore& store,
                             const ExecutablePathSource& executablePath) {
   if (backup == nullptr) {
@@ -146,15 +163,9 @@ ResultCode LoadBackupRecord(BackupRecord* backup, CUpdateFileStore& store,
   }
   backup->record = handle;
   backup->path = path;
-  code = ReadItems(store, backup);
+  code = ReadBackupRecord(backup, store);
   if (Failed(code)) {
     return code;
-  }
-  for (int id = 1; id <= 3; ++id) {
-    SubImageInfo info;
-    if (Succeeded(store.GetFileItem(kItemSubImage1 + id - 1, &info, sizeof info, handle))) {
-      backup->images[id] = info;
-    }
   }
   if (!BackupRecordIsConsistent(backup->monitorKind, backup->stage)) {
     return kErrChecksum;

@@ -64,6 +64,10 @@ ResultCode SaveBackupFile(BackupRecord* backup, CUpdateFileStore& store = Update
 
 bool BackupFileExists(const ExecutablePathSource& executablePath = ExecutablePath);
 
+// Fills `backup` afresh from the items of its record in the store (the file is not read
+// again), so that the window sees what the update procedure stored.
+ResultCode ReadBackupRecord(BackupRecord* backup, CUpdateFileStore& store = UpdateFileStore());
+
 // Loads the backup file, fills `backup` from the record's items and checks it: an
 // inconsistent record is refused with kErrChecksum (it stays in the store, as loaded
 // objects do, and `backup` is left partly filled).

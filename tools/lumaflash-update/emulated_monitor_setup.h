@@ -1,0 +1,38 @@
+// The built-in emulated monitor: one monitor that fits the sample update file, on an
+// emulated HID bus installed in place of the real one, in virtual time so that the
+// protocol's waits pass at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/clock.h"
+#include "sim/emulated_bus.h"
+#include "tools/lumaflash-update/power_cycle.h"
+
+namespace lf::update_tool {
+
+class EmulatedMonitorSetup : public PowerCycle {
+ public:
+  EmulatedMonitorSetup();
+  ~EmulatedMonitorSetup() override;
+  EmulatedMonitorSetup(const EmulatedMonitorSetup&) = delete;
+  EmulatedMonitorSetup& operator=(const EmulatedMonitorSetup&) = delete;
+
+  // Power-cycles the emulated monitor, as the user would, and lets virtual time run until
+  // it is back.
+  bool AwaitMonitorBack(const std::string& model, const std::string& serial) override;
+
+  // Virtual milliseconds since the setup was made.
+  std::int64_t ElapsedMs();
+
+ private:
+  ScopedVirtualClock clock_;
+  sim::EmulatedBus bus_;
+  std::shared_ptr<sim::EmulatedMonitor> monitor_;
+};
+
+// True when the real HID bus has a maker monitor (in normal operation or update mode).
+bool RealBusHasMonitor();
+
+}  // namespace lf::update_tool

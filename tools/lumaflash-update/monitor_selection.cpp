@@ -1,0 +1,89 @@
+#include "tools/lumaflash-update/monitor_selection.h"
+
+#include <vector>
+
+#include "device/device_class.h"
+#include "device/device_list.h"
+#include "device/monitor_entry.h"
+
+namespace lf::update_tool {
+
+namespace {
+
+// The normal-mode monitors whose identity can be read.
+std::vector<MonitorEntry> NormalMonitors() {
+  std::vector<MonitorEntry> entries;
+  const std::size_t count = AddDevices(kClassNormal);
+  for (std::size_t i = 0; i < count; ++i) {
+    MonitorEntry entry;
+    if (GetDevice(kClassNormal, i, &entry.device) == kResultOk &&
+        ReadMonitorEntry(entry.device, &entry)) {
+      entries.push_back(entry);
+    }
+  }
+  return entries;
+}
+
+// The monitor of an interrupted update that left it running its loader.
+Selection SelectUpdateModeMonitor(MonitorIdentity& monitor) {
+  AddDevices(kClassAll);
+  const std::size_t count = CountUpdateModeDevices();
+  if (count != 1) {
+    return {count == 0 ? kErrMonitorNotFound : kErrSeveralMonitors};
+  }
+  CHidWin* device = nullptr;
+  if (GetDevice(kClassUpdateMode, 0, &device) != kResultOk) {
+    // A loader that shows itself as the normal product with the update-mode version.
+    GetDevice(kClassNormal, 0, &device);
+  }
+  if (device == nullptr) {
+    return {kErrFailed};
+  }
+  monitor.SetDevice(device);
+  return {};
+}
+
+// The recorded monitor of an interrupted update, by model and serial number.
+Selection SelectKnownMonitor(MonitorIdentity& monitor) {
+  const std::string model = monitor.GetModelName();
+  const std::string serial = monitor.GetSerialNumber();
+  for (const MonitorEntry& entry : NormalMonitors()) {
+    if (entry.model == model && entry.serial == serial) {
+      if (CountUpdateModeDevices() >= 1) {
+        return {kErrSeveralMonitors};
+      }
+      monitor.SetDevice(entry.device);
+      return {};
+    }
+  }
+  return {kErrMonitorNotFound};
+}
+
+// The only monitor connected.
+Selection SelectOnlyMonitor(MonitorIdentity& monitor) {
+  if (CountUpdateModeDevices() > 0) {
+    return {kErrMonitorNotFound, kTextUpdateModeWithoutRecord};
+  }
+  const std::vector<MonitorEntry> entries = NormalMonitors();
+  if (entries.size() != 1) {
+    return {entries.empty() ? kErrMonitorNotFound : kErrSeveralMonitors};
+  }
+  monitor.SetDevice(entries.front().device);
+  return {};
+}
+
+}  // namespace
+
+Selection SelectMonitor(MonitorIdentity& monitor) {
+  // Every device is opened afresh.
+  RemoveDevices(kClassAll);
+  if (monitor.kind() == MonitorIdentity::kKindUpdateMode) {
+    return SelectUpdateModeMonitor(monitor);
+  }
+  if (!monitor.GetModelName().empty() && !monitor.GetSerialNumber().empty()) {
+    return SelectKnownMonitor(monitor);
+  }
+  return SelectOnlyMonitor(monitor);
+}
+
+}  // namespace lf::update_tool

@@ -1,0 +1,73 @@
+// The road of one update as the main window walks it, without the window: the backup
+// file's completion check and resume, the selection of the one monitor, the handshake, the
+// capture of its settings, the file check, the transfer with its silent restarts, the
+// power cycle when the monitor needs one, and the closing that restores what a run that
+// did not update changed. Each worker runs on its own thread while this one waits for it.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include "app/update_bookkeeping.h"
+#include "device/monitor_identity.h"
+#include "engine/update_thread.h"
+#include "tools/lumaflash-update/power_cycle.h"
+#include "tools/lumaflash-update/update_output.h"
+#include "updatefile/backup_record.h"
+#include "updatefile/file_check_thread.h"
+
+namespace lf::update_tool {
+
+class UpdateRoad : public FileCheckOwner, public UpdateOwner, public BookkeepingWindow {
+ public:
+  // powerCycle stands for the user when the monitor must be power-cycled.
+  UpdateRoad(std::filesystem::path file, PowerCycle& powerCycle);
+
+  // Walks the whole road and closes; 0 when the monitor runs the new firmware (or a
+  // finished update was recognised), else the code that ended it, already reported.
+  ResultCode Run();
+
+  // FileCheckOwner
+  std::string MonitorModelName() override { return monitor_.GetModelName(); }
+  std::string MonitorVersionText() override { return monitor_.GetVersionDigits(0); }
+  void SetFileResult(ResultCode result) override { fileResult_ = result; }
+  void SetUpdateFile(FileHandle package) override { updateFile_ = package; }
+
+  // UpdateOwner
+  CHidDevice* UpdateDevice() override { return monitor_.device(); }
+  FileHandle UpdateFile() override { return updateFile_; }
+  FileHandle UpdateBackupRecord() override { return backup_.record; }
+  void SetUpdateResult(ResultCode result) override { updateResult_ = result; }
+  void SetProgressPosition(int position) override { progress_.store(position); }
+
+  // BookkeepingWindow
+  void SetProgressRange(int low, int high) override;
+
+ private:
+  ResultCode Start();
+  ResultCode SelectAndCapture();
+  bool ResumeReady() const;
+  void ShowMonitorTexts();
+  ResultCode CheckFile();
+  ResultCode RunUpdateWorker();
+  ResultCode Update();
+  ResultCode Finish(ResultCode updateResult);
+  void Close();
+  void Report(ResultCode code);
+
+  std::filesystem::path file_;
+  PowerCycle& powerCycle_;
+  MonitorIdentity monitor_;
+  BackupRecord backup_;
+  UpdateBookkeeping bookkeeping_;
+  FileHandle updateFile_{};
+  ResultCode fileResult_ = MakeFailure(0);
+  ResultCode updateResult_ = MakeFailure(0);
+  bool updateStarted_ = false;
+  bool messageShown_ = false;
+  std::atomic<int> progress_{0};
+  ProgressLine progressLine_;
+};
+
+}  // namespace lf::update_tool
