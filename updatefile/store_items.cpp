@@ -103,78 +103,81 @@ bool IsOnOff(std::uint32_t value) {
   return value <= 1;
 }
 
+Bytes ImageFileItem(int item, const CImageFile& file) {
+  switch (item) {
+    case kItemModel:
+      return FixedText(file.model, kModelFieldWidth);
+    case kItemText:
+      return FixedText(file.text, kImageTextWidth);
+    default:  // the sub-image id
+      return Number(file.image.id, 2);
+  }
+}
+
+// The model and target version are as long as their texts; the key fills its field.
+Bytes PackageItem(int item, const CUpdatePackage& package) {
+  switch (item) {
+    case kItemModel:
+      return WholeText(package.model);
+    case kItemTargetVersion:
+      return WholeText(package.targetVersion);
+    default:  // the first block's key
+      return package.blocks.empty() ? Bytes{}
+                                    : FixedText(package.blocks.begin()->second.key, kKeyFieldWidth);
+  }
+}
+
+// The model item carries its NUL: one byte more than the field.
+Bytes RecordItem(int item, const CMonitorStateRecord& r) {
+  switch (item) {
+    case kItemModel:
+      return FixedText(r.model, kModelFieldWidth + 1);
+    case kItemTargetVersion:
+      return FixedText(r.targetVersion, kVersionFieldWidth);
+    case kItemPreviousVersion:
+      return FixedText(r.previousVersion, kVersionFieldWidth);
+    case kItemSerial:
+      return FixedText(r.serial, kSerialFieldWidth);
+    case kItemMonitorKind:
+      return Number(r.monitorKind, 1);
+    case kItemStage:
+      return Number(r.stage, 4);
+    case kItemSettingB8:
+      return Number(r.settingB8, 1);
+    case kItemSetting54:
+      return Number(r.setting54, 1);
+    case kItemSetting45:
+      return Number(r.setting45, 1);
+    case kItemSetting53:
+      return Number(r.setting53, 1);
+    default:  // saved setting 22
+      return Number(r.setting22, 2);
+  }
+}
+
+Bytes InfoBytes(const SubImageInfo& info) {
+  Bytes bytes(sizeof info);
+  std::memcpy(bytes.data(), &info, sizeof info);
+  return bytes;
+}
+
 }  // namespace
 
-void CUpdateFileStore::GetItemBytes(int item, const Found& f, Bytes* bytes) {
+// The item's bytes; the item is available for the object.
+Bytes CUpdateFileStore::GetItemBytes(int item, const Found& f) {
   if (CSubImage* sub = SubImageFor(item, f.image, f.package, f.record, f.kind)) {
-    const SubImageInfo info = InfoOf(*sub);
-    bytes->resize(sizeof info);
-    std::memcpy(bytes->data(), &info, sizeof info);
-  } else if (item == kItemKind) {
-    *bytes = Number(f.kind, 2);
-  } else if (f.image != nullptr) {
-    switch (item) {
-      case kItemModel:
-        *bytes = FixedText(f.image->model, kModelFieldWidth);
-        break;
-      case kItemText:
-        *bytes = FixedText(f.image->text, kImageTextWidth);
-        break;
-      default:
-        *bytes = Number(f.image->image.id, 2);
-        break;
-    }
-  } else if (f.package != nullptr) {
-    switch (item) {
-      case kItemModel:
-        *bytes = WholeText(f.package->model);
-        break;
-      case kItemTargetVersion:
-        *bytes = WholeText(f.package->targetVersion);
-        break;
-      default: {
-        const CFirmwareBlock* block = FirstBlock(f.package);
-        *bytes = block != nullptr ? FixedText(block->key, kKeyFieldWidth) : Bytes{};
-      }
-    }
-  } else if (f.record != nullptr) {
-    const CMonitorStateRecord& r = *f.record;
-    switch (item) {
-      case kItemModel:
-        *bytes = FixedText(r.model, kModelFieldWidth + 1);
-        break;
-      case kItemTargetVersion:
-        *bytes = FixedText(r.targetVersion, kVersionFieldWidth);
-        break;
-      case kItemPreviousVersion:
-        *bytes = FixedText(r.previousVersion, kVersionFieldWidth);
-        break;
-      case kItemSerial:
-        *bytes = FixedText(r.serial, kSerialFieldWidth);
-        break;
-      case kItemMonitorKind:
-        *bytes = Number(r.monitorKind, 1);
-        break;
-      case kItemStage:
-        *bytes = Number(r.stage, 4);
-        break;
-      case kItemSettingB8:
-        *bytes = Number(r.settingB8, 1);
-        break;
-      case kItemSetting54:
-        *bytes = Number(r.setting54, 1);
-        break;
-      case kItemSetting45:
-        *bytes = Number(r.setting45, 1);
-        break;
-      case kItemSetting53:
-        *bytes = Number(r.setting53, 1);
-        break;
-      default:
-        *bytes = Number(r.setting22, 2);
-        break;
-    }
+    return InfoBytes(InfoOf(*sub));
   }
+  if (item == kItemKind) {
+    return Number(f.kind, 2);
+  }
+  if (f.image != nullptr) {
+    return ImageFileItem(item, *f.image);
+  }
+  if (f.package != nullptr) {
+    return PackageItem(item, *f.package);
+  }
+  return RecordItem(item, *f.record);
 }
 
 bool CUpdateFileStore::HasFileItem(int item, FileHandle handle) {
@@ -194,8 +197,7 @@ ResultCode CUpdateFileStore::GetFileItem(int item, void* buffer, std::size_t siz
   if (!IsAvailable(item, f.image, f.package, f.record, f.kind)) {
     return kErrItemUnavailable;
   }
-  Bytes bytes;
-  GetItemBytes(item, f, &bytes);
+  const Bytes bytes = GetItemBytes(item, f);
   if (size < bytes.size()) {
     return kErrBufferTooSmall;
   }

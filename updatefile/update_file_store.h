@@ -75,7 +75,7 @@ class CUpdateFileStore {
   SubImageInfo InfoOf(const CSubImage& image);
   ResultCode ApplyInfo(std::span<const std::uint8_t> data, CSubImage* image);
 
-  void GetItemBytes(int item, const Found& found, std::vector<std::uint8_t>* bytes);
+  std::vector<std::uint8_t> GetItemBytes(int item, const Found& found);
   ResultCode SetImageFileItem(int item, std::span<const std::uint8_t> data, CImageFile* file);
   ResultCode SetPackageItem(int item, std::span<const std::uint8_t> data, CUpdatePackage* package);
   ResultCode SetRecordItem(int item, std::span<const std::uint8_t> data,

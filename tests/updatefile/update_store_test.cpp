@@ -251,6 +251,27 @@ TEST_F(StoreTest, SettingItems) {
   EXPECT_EQ(Text(4, record), "ABCDEFGHI");
 }
 
+TEST_F(StoreTest, EachRecordSettingReadsBackAlone) {
+  const FileHandle record = Load("r.pnu", MakeRecord());
+  const std::uint8_t zero = 0;
+  const std::uint8_t one = 1;
+  const int settings[] = {kItemSettingB8, kItemSetting54, kItemSetting45, kItemSetting53};
+  for (int on : settings) {
+    for (int item : settings) {
+      ASSERT_EQ(store_.SetFileItem(item, item == on ? &one : &zero, 1, record), kResultOk);
+    }
+    for (int item : settings) {
+      EXPECT_EQ(Item(item, record, 1)[0], item == on ? 1 : 0) << "set " << on << ", read " << item;
+    }
+  }
+  const std::uint8_t monitorKind = 7;
+  ASSERT_EQ(store_.SetFileItem(kItemMonitorKind, &monitorKind, 1, record), kResultOk);
+  EXPECT_EQ(Item(kItemMonitorKind, record, 1)[0], 7);
+  ASSERT_EQ(store_.SetFileItem(kItemPreviousVersion, "000020000300004", 15, record), kResultOk);
+  EXPECT_EQ(Text(kItemPreviousVersion, record), "000020000300004");
+  EXPECT_EQ(Text(kItemTargetVersion, record), "") << "the target version is a field of its own";
+}
+
 TEST_F(StoreTest, SettingASubImageCopiesItsPayloadAndRetiresTheOldReference) {
   const FileHandle package = Load("p.pnu", MakePackage({"000010000000000"}));
   const SubImageInfo old = Info(14, package);
