@@ -11,16 +11,32 @@
 
 namespace lf {
 
-ResultCode ReadModelName(ModelNameText* buffer, CHidDevice* device) {
+namespace {
+
+struct IdentityTexts {
+  std::string serial;
+  std::string model;
+};
+
+// The identity texts for a caller's buffer: kErrInvalid when there is no buffer, else the
+// monitor's code.
+template <typename Buffer>
+ResultCode ReadIdentityFor(const Buffer* buffer, CHidDevice* device, IdentityTexts* texts) {
   if (buffer == nullptr) {
     return kErrInvalid;
   }
-  std::string serial;
-  std::string model;
-  const ResultCode code = ReadIdentity(device, &serial, &model);
+  return ReadIdentity(device, &texts->serial, &texts->model);
+}
+
+}  // namespace
+
+ResultCode ReadModelName(ModelNameText* buffer, CHidDevice* device) {
+  IdentityTexts texts;
+  const ResultCode code = ReadIdentityFor(buffer, device, &texts);
   if (code != kResultOk) {
     return code;
   }
+  const std::string& model = texts.model;
   if (model.size() >= buffer->size()) {
     return kErrBufferTooSmall;
   }
@@ -30,15 +46,12 @@ ResultCode ReadModelName(ModelNameText* buffer, CHidDevice* device) {
 }
 
 ResultCode ReadSerialNumber(SerialText* buffer, CHidDevice* device) {
-  if (buffer == nullptr) {
-    return kErrInvalid;
-  }
-  std::string serial;
-  std::string model;
-  const ResultCode code = ReadIdentity(device, &serial, &model);
+  IdentityTexts texts;
+  const ResultCode code = ReadIdentityFor(buffer, device, &texts);
   if (code != kResultOk) {
     return code;
   }
+  const std::string& serial = texts.serial;
   buffer->fill('\0');
   const std::size_t length = std::min(serial.find('\0'), buffer->size() - 1);
   std::memcpy(buffer->data(), serial.data(), std::min(length, serial.size()));

@@ -6,6 +6,7 @@
 
 #include "engine/monitor_usages.h"
 #include "engine/usage_access.h"
+#include "platform/byte_order.h"
 
 namespace lf {
 
@@ -13,10 +14,6 @@ namespace {
 
 constexpr std::uint32_t kHeaderBytes = 10;
 constexpr std::uint32_t kInfoBytes = 16;
-
-std::uint16_t Word(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
 
 }  // namespace
 
@@ -29,8 +26,7 @@ ResultCode WriteBlockHeader(CHidDevice* device, std::string_view text, std::uint
   }
   std::array<std::uint8_t, kHeaderBytes> header{};
   std::memcpy(header.data(), text.data(), text.size());
-  header[6] = static_cast<std::uint8_t>(parameter & 0xFF);
-  header[7] = static_cast<std::uint8_t>(parameter >> 8);
+  StoreLe16(&header[6], parameter);
   return WriteArray(device, usage::kPageChannel, usage::kBlockHeader, header.data(), kHeaderBytes);
 }
 
@@ -52,12 +48,12 @@ ResultCode ReadBlockInfo(CHidDevice* device, std::uint16_t* blockSize, std::uint
   if (Failed(code)) {
     return code;
   }
-  const std::uint16_t size = Word(&info[6]);
+  const std::uint16_t size = LoadLe16(&info[6]);
   if (size == 0) {
     return kErrNoResponse;
   }
   *blockSize = size;
-  *maxBlocks = Word(&info[8]);
+  *maxBlocks = LoadLe16(&info[8]);
   return kResultOk;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/monitor_usages.h"
 #include "engine/presence_commands.h"
 #include "engine/usage_access.h"
+#include "platform/byte_order.h"
 
 namespace lf {
 
@@ -21,9 +22,8 @@ constexpr std::string_view kQuirkModel = "KT303A";
 constexpr std::uint16_t kQuirkWordA = 10001;
 constexpr std::uint16_t kQuirkWordB = 10000;
 
-std::uint16_t WordAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
+// The version words sit at offsets 0 (A) and 4 (B) of the block window.
+static_assert(kBlockWindowBytes >= 6);
 
 ResultCode ReadWordsFromBlock(CHidDevice* device, std::uint16_t* a, std::uint16_t* b) {
   std::vector<std::uint8_t> block(kBlockWindowBytes);
@@ -32,8 +32,8 @@ ResultCode ReadWordsFromBlock(CHidDevice* device, std::uint16_t* a, std::uint16_
   if (Failed(code)) {
     return kErrNoResponse;
   }
-  *a = WordAt(block, 0);
-  *b = WordAt(block, 4);
+  *a = LoadLe16(&block[0]);
+  *b = LoadLe16(&block[4]);
   return kResultOk;
 }
 
@@ -48,10 +48,10 @@ ResultCode ReadWordsFromArray(CHidDevice* device, std::uint16_t* a, std::uint16_
     return kErrNoResponse;
   }
   if (size > 1) {
-    *a = WordAt(array, 0);
+    *a = LoadLe16(&array[0]);
   }
   if (size > 5) {
-    *b = WordAt(array, 4);
+    *b = LoadLe16(&array[4]);
   }
   return kResultOk;
 }
@@ -136,7 +136,7 @@ ResultCode ReadVersionWordC(CHidDevice* device, std::uint16_t* c) {
       !IsReady(device)) {
     return kErrNoResponse;
   }
-  *c = WordAt(block, 0);
+  *c = LoadLe16(&block[0]);
   return kResultOk;
 }
 
