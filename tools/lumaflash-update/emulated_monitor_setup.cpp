@@ -15,9 +15,8 @@ constexpr std::int64_t kPowerCycleStepMs = 1000;
 
 }  // namespace
 
-EmulatedMonitorSetup::EmulatedMonitorSetup() {
-  // The default configuration is the one the sample update file is packed for.
-  monitor_ = bus_.AddMonitor();
+EmulatedMonitorSetup::EmulatedMonitorSetup(const sim::MonitorConfig& config) {
+  monitor_ = bus_.AddMonitor(config);
   hid::InstallHidBus(&bus_);
 }
 

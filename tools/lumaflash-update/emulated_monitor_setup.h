@@ -14,7 +14,8 @@ namespace lf::update_tool {
 
 class EmulatedMonitorSetup : public PowerCycle {
  public:
-  EmulatedMonitorSetup();
+  // The default configuration is the one the sample update file is packed for.
+  explicit EmulatedMonitorSetup(const sim::MonitorConfig& config = {});
   ~EmulatedMonitorSetup() override;
   EmulatedMonitorSetup(const EmulatedMonitorSetup&) = delete;
   EmulatedMonitorSetup& operator=(const EmulatedMonitorSetup&) = delete;
@@ -25,6 +26,9 @@ class EmulatedMonitorSetup : public PowerCycle {
 
   // Virtual milliseconds since the setup was made.
   std::int64_t ElapsedMs();
+
+  sim::EmulatedBus& bus() { return bus_; }
+  sim::EmulatedMonitor& monitor() { return *monitor_; }
 
  private:
   ScopedVirtualClock clock_;

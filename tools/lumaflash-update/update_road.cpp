@@ -27,8 +27,14 @@ constexpr int kUpdateRestarts = 3;
 
 }  // namespace
 
-UpdateRoad::UpdateRoad(std::filesystem::path file, PowerCycle& powerCycle)
-    : file_(std::move(file)), powerCycle_(powerCycle), bookkeeping_(monitor_, backup_) {}
+UpdateRoad::UpdateRoad(std::filesystem::path file, PowerCycle& powerCycle,
+                       ExecutablePathSource executablePath)
+    : file_(std::move(file)),
+      powerCycle_(powerCycle),
+      bookkeeping_(monitor_, backup_, executablePath) {
+  GetEngineContext() = EngineContext{};
+  GetEngineContext().executablePath = std::move(executablePath);
+}
 
 void UpdateRoad::SetProgressRange(int low, int high) {
   progressLine_.SetRange(high - low);

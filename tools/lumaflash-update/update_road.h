@@ -21,8 +21,11 @@ namespace lf::update_tool {
 
 class UpdateRoad : public FileCheckOwner, public UpdateOwner, public BookkeepingWindow {
  public:
-  // powerCycle stands for the user when the monitor must be power-cycled.
-  UpdateRoad(std::filesystem::path file, PowerCycle& powerCycle);
+  // powerCycle stands for the user when the monitor must be power-cycled. The backup file
+  // lives beside the program that executablePath names. The engine's process-wide record
+  // starts afresh, as at the start of the program.
+  UpdateRoad(std::filesystem::path file, PowerCycle& powerCycle,
+             ExecutablePathSource executablePath = ExecutablePath);
 
   // Walks the whole road and closes; 0 when the monitor runs the new firmware (or a
   // finished update was recognised), else the code that ended it, already reported.

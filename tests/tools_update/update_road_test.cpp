@@ -1,0 +1,88 @@
+// The update road of lumaflash-update on emulated monitors that the program itself never
+// meets: one that must be power-cycled after its loader, two connected at once, and one
+// that loses power in the middle of the transfer and is updated by the next run.
+#include "tools/lumaflash-update/update_road.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tools/lumaflash-update/emulated_monitor_setup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The words the sample update file gives the default emulated monitor.
+constexpr lf::sim::VersionWords kSampleResult{10010, 10001, 10010};
+// An exchange while sub-image 1 is still being written through the block channel.
+constexpr std::uint64_t kPowerLossExchange = 40;
+
+class UpdateRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "lf-update-road-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  // A run of the program whose file is in the temporary folder.
+  lf::ResultCode RunRoad(lf::update_tool::EmulatedMonitorSetup& setup) {
+    const std::string program = (folder_ / "lumaflash-update").string();
+    lf::update_tool::UpdateRoad road(LF_SAMPLE_PNU, setup,
+                                     [program]() -> std::optional<std::string> { return program; });
+    return road.Run();
+  }
+
+  bool BackupLeft() const { return fs::exists(folder_ / ".backup"); }
+
+  fs::path folder_;
+};
+
+TEST_F(UpdateRoadTest, MonitorThatNeedsAPowerCycleIsVerifiedAfterIt) {
+  lf::sim::MonitorConfig config;
+  config.returnsAfterLoader = false;
+  lf::update_tool::EmulatedMonitorSetup setup(config);
+  EXPECT_EQ(RunRoad(setup), lf::kResultOk);
+  EXPECT_EQ(setup.monitor().RunningVersion(), kSampleResult);
+  // The saved settings are written back once the monitor is found again.
+  EXPECT_EQ(setup.monitor().Setting54(), config.setting54);
+  EXPECT_FALSE(BackupLeft());
+}
+
+TEST_F(UpdateRoadTest, TwoMonitorsAreRefusedBeforeAnythingChanges) {
+  lf::update_tool::EmulatedMonitorSetup setup;
+  lf::sim::MonitorConfig second;
+  second.serial = "20260002";
+  auto other = setup.bus().AddMonitor(second);
+  EXPECT_EQ(RunRoad(setup), lf::kErrSeveralMonitors);
+  for (lf::sim::EmulatedMonitor* monitor : {&setup.monitor(), other.get()}) {
+    EXPECT_EQ(monitor->RunningVersion(), lf::sim::MonitorConfig{}.version);
+    EXPECT_EQ(monitor->Setting54(), lf::sim::MonitorConfig{}.setting54);
+  }
+  EXPECT_FALSE(BackupLeft());
+}
+
+TEST_F(UpdateRoadTest, UpdateCutOffByPowerLossIsFinishedByTheNextRun) {
+  lf::update_tool::EmulatedMonitorSetup setup;
+  setup.monitor().SetFaults({.powerLossAtExchange = kPowerLossExchange});
+  EXPECT_NE(RunRoad(setup), lf::kResultOk);
+  ASSERT_TRUE(BackupLeft());
+  EXPECT_NE(setup.monitor().RunningVersion(), kSampleResult);
+
+  setup.monitor().PowerOn();
+  EXPECT_EQ(RunRoad(setup), lf::kResultOk);
+  EXPECT_EQ(setup.monitor().RunningVersion(), kSampleResult);
+  EXPECT_FALSE(BackupLeft());
+}
+
+}  // namespace
