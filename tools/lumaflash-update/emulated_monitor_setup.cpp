@@ -15,6 +15,13 @@ constexpr std::int64_t kPowerCycleStepMs = 1000;
 
 }  // namespace
 
+sim::MonitorConfig DemoMonitorConfig() {
+  sim::MonitorConfig config;
+  config.blockSize = 512;
+  config.blockCount = 1024;
+  return config;
+}
+
 EmulatedMonitorSetup::EmulatedMonitorSetup(const sim::MonitorConfig& config) {
   monitor_ = bus_.AddMonitor(config);
   hid::InstallHidBus(&bus_);

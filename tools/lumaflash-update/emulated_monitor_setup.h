@@ -12,10 +12,15 @@
 
 namespace lf::update_tool {
 
+// The emulated monitor's defaults, taking sub-image 1 in 512-byte blocks: the progress
+// range the updater sets before it starts counts sub-image 1 in 512-byte steps, so with
+// this block size the progress line ends at 100 %.
+sim::MonitorConfig DemoMonitorConfig();
+
 class EmulatedMonitorSetup : public PowerCycle {
  public:
   // The default configuration is the one the sample update file is packed for.
-  explicit EmulatedMonitorSetup(const sim::MonitorConfig& config = {});
+  explicit EmulatedMonitorSetup(const sim::MonitorConfig& config = DemoMonitorConfig());
   ~EmulatedMonitorSetup() override;
   EmulatedMonitorSetup(const EmulatedMonitorSetup&) = delete;
   EmulatedMonitorSetup& operator=(const EmulatedMonitorSetup&) = delete;
