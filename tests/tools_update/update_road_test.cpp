@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,10 +37,12 @@ class UpdateRoadTest : public ::testing::Test {
   }
 
   // A run of the program whose file is in the temporary folder.
-  lf::ResultCode RunRoad(lf::update_tool::EmulatedMonitorSetup& setup) {
+  lf::ResultCode RunRoad(lf::update_tool::EmulatedMonitorSetup& setup,
+                         lf::update_tool::UpdateConfirmation* confirmation = nullptr) {
     const std::string program = (folder_ / "lumaflash-update").string();
     lf::update_tool::UpdateRoad road(LF_SAMPLE_PNU, setup,
                                      [program]() -> std::optional<std::string> { return program; });
+    road.SetConfirmation(confirmation);
     return road.Run();
   }
 
@@ -57,6 +60,32 @@ TEST_F(UpdateRoadTest, MonitorThatNeedsAPowerCycleIsVerifiedAfterIt) {
   // The saved settings are written back once the monitor is found again.
   EXPECT_EQ(setup.monitor().Setting54(), config.setting54);
   EXPECT_FALSE(BackupLeft());
+}
+
+// On a real monitor the user answers the two points of the warning at the console; only
+// "yes" to both starts the transfer, and a declined update leaves the monitor as it was.
+TEST_F(UpdateRoadTest, TransferStartsOnlyWhenBothPointsAreConfirmed) {
+  const struct {
+    std::string answers;
+    bool updated;
+  } cases[] = {
+      {"yes\nyes\n", true}, {"yes\nno\n", false}, {"no\n", false}, {"yes\n", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers);
+    lf::update_tool::EmulatedMonitorSetup setup;
+    std::string input = c.answers;
+    std::FILE* in = fmemopen(input.data(), input.size() + 1, "r");
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr);
+    lf::update_tool::ConsoleConfirmation consent(in, out);
+    EXPECT_EQ(RunRoad(setup, &consent) == lf::kResultOk, c.updated);
+    EXPECT_EQ(setup.monitor().RunningVersion() == kSampleResult, c.updated);
+    EXPECT_EQ(setup.monitor().Setting54(), lf::sim::MonitorConfig{}.setting54);
+    EXPECT_FALSE(BackupLeft());
+    std::fclose(in);
+    std::fclose(out);
+  }
 }
 
 TEST_F(UpdateRoadTest, TwoMonitorsAreRefusedBeforeAnythingChanges) {

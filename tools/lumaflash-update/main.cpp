@@ -25,7 +25,10 @@ int RunOnEmulatedMonitor(const lf::update_tool::UpdateOptions& options) {
 
 int RunOnRealMonitor(const lf::update_tool::UpdateOptions& options) {
   lf::update_tool::UserPowerCycle user(kPowerCycleTimeoutMs);
-  return lf::update_tool::UpdateRoad(options.file, user).Run() == lf::kResultOk ? 0 : 1;
+  lf::update_tool::ConsoleConfirmation consent(stdin, stdout);
+  lf::update_tool::UpdateRoad road(options.file, user);
+  road.SetConfirmation(&consent);
+  return road.Run() == lf::kResultOk ? 0 : 1;
 }
 
 }  // namespace

@@ -122,8 +122,13 @@ ResultCode UpdateRoad::CheckFile() {
 }
 
 ResultCode UpdateRoad::Update() {
-  updateStarted_ = true;
   PrintEstimate(bookkeeping_.EstimateUpdateMinutes(updateFile_));
+  if (confirmation_ != nullptr && !confirmation_->Confirm()) {
+    std::printf("Cancelled: nothing was written to the monitor.\n");
+    declined_ = true;
+    return kErrFailed;
+  }
+  updateStarted_ = true;
   ResultCode result = RunUpdateWorker();
   for (int restart = 0; restart < kUpdateRestarts; ++restart) {
     if (result == kResultOk || result == kErrNeedsPowerCycle) {
@@ -181,6 +186,9 @@ void UpdateRoad::Close() {
 }
 
 void UpdateRoad::Report(ResultCode code) {
+  if (declined_) {
+    return;
+  }
   if (messageShown_) {
     PrintResultCode(code);
   } else {

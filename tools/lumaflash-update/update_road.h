@@ -13,6 +13,7 @@
 #include "device/monitor_identity.h"
 #include "engine/update_thread.h"
 #include "tools/lumaflash-update/power_cycle.h"
+#include "tools/lumaflash-update/update_confirmation.h"
 #include "tools/lumaflash-update/update_output.h"
 #include "updatefile/backup_record.h"
 #include "updatefile/file_check_thread.h"
@@ -30,6 +31,10 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   // Walks the whole road and closes; 0 when the monitor runs the new firmware (or a
   // finished update was recognised), else the code that ended it, already reported.
   ResultCode Run();
+
+  // Asks for the user's consent before the transfer starts; without one (the emulated
+  // monitor) the transfer starts at once. A declined update changes nothing on the monitor.
+  void SetConfirmation(UpdateConfirmation* confirmation) { confirmation_ = confirmation; }
 
   // FileCheckOwner
   std::string MonitorModelName() override { return monitor_.GetModelName(); }
@@ -61,6 +66,7 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
 
   std::filesystem::path file_;
   PowerCycle& powerCycle_;
+  UpdateConfirmation* confirmation_ = nullptr;
   MonitorIdentity monitor_;
   BackupRecord backup_;
   UpdateBookkeeping bookkeeping_;
@@ -69,6 +75,7 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   ResultCode updateResult_ = MakeFailure(0);
   bool updateStarted_ = false;
   bool messageShown_ = false;
+  bool declined_ = false;
   std::atomic<int> progress_{0};
   ProgressLine progressLine_;
 };

@@ -1,0 +1,37 @@
+#include "tools/lumaflash-update/update_confirmation.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "text/text_catalogue.h"
+
+namespace lf::update_tool {
+
+namespace {
+
+constexpr std::uint16_t kTextWarning = 351;
+constexpr std::uint16_t kTextCheckBeforeUpdate = 352;
+constexpr std::uint16_t kTextKeepPowerOn = 353;
+constexpr std::uint16_t kTextKeepCableIn = 354;
+
+}  // namespace
+
+bool ConsoleConfirmation::AskYes(const char* question) {
+  std::fprintf(out_, "%s [yes/no] ", question);
+  std::fflush(out_);
+  char answer[16] = {};
+  if (std::fgets(answer, sizeof answer, in_) == nullptr) {
+    std::fprintf(out_, "\n");
+    return false;
+  }
+  answer[std::strcspn(answer, "\r\n")] = '\0';
+  return std::strcmp(answer, "yes") == 0;
+}
+
+bool ConsoleConfirmation::Confirm() {
+  std::fprintf(out_, "%s\n%s\n", LoadText(kTextWarning).c_str(),
+               LoadText(kTextCheckBeforeUpdate).c_str());
+  return AskYes(LoadText(kTextKeepPowerOn).c_str()) && AskYes(LoadText(kTextKeepCableIn).c_str());
+}
+
+}  // namespace lf::update_tool

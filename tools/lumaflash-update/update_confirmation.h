@@ -1,0 +1,30 @@
+// The user's consent before anything is written to a real monitor: the warning and its two
+// points (keep the power on, keep the cable in), each acknowledged at the console. The
+// emulated monitor needs no consent: nothing real is at stake.
+#pragma once
+
+#include <cstdio>
+
+namespace lf::update_tool {
+
+class UpdateConfirmation {
+ public:
+  virtual ~UpdateConfirmation() = default;
+  // True when the user agreed to start the update.
+  virtual bool Confirm() = 0;
+};
+
+// Asks on the console; anything but "yes" to each point, or the end of input, declines.
+class ConsoleConfirmation : public UpdateConfirmation {
+ public:
+  ConsoleConfirmation(std::FILE* in, std::FILE* out) : in_(in), out_(out) {}
+  bool Confirm() override;
+
+ private:
+  bool AskYes(const char* question);
+
+  std::FILE* in_;
+  std::FILE* out_;
+};
+
+}  // namespace lf::update_tool
