@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The tool's main job on this machine: builds what is missing and updates the connected
-# monitor with the sample update file. Where no real monitor is connected, it updates the
-# built-in emulated monitor instead.
+# The tool's main job on this machine: builds what is missing and updates a monitor.
+#   scripts/run.sh             the sample update file on the built-in emulated monitor (the
+#                              sample carries test firmware, so it never goes to a real one)
+#   scripts/run.sh FILE.pnu    FILE on the connected monitor, or on the emulated monitor when
+#                              none is connected; a real monitor is updated only after the
+#                              user confirms the warning's two points at the console
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,4 +17,7 @@ if ! { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
   echo "run.sh: the build failed" >&2
   exit 1
 fi
-build/tools/lumaflash-update build/samples/sample.pnu
+if [ $# -eq 0 ]; then
+  exec build/tools/lumaflash-update --emulated build/samples/sample.pnu
+fi
+exec build/tools/lumaflash-update "$@"
