@@ -183,8 +183,9 @@ TEST_F(MonitorIdentityTest, MonitorBackUnderItsOldPathIsFound) {
     c.leaveAndReturn(*monitor_);
     EXPECT_EQ(FindMonitorByIdentity("KT304A", "20260001"), 1) << c.name;
     EXPECT_EQ(CountDevices(kClassNormal), 1u) << c.name << ": the gone object is replaced";
-    ASSERT_NE(Device(kClassNormal, 0), nullptr);
-    EXPECT_TRUE(Device(kClassNormal, 0)->IsConnected()) << c.name;
+    CHidWin* device = Device(kClassNormal, 0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->IsConnected()) << c.name;
   }
 }
 
