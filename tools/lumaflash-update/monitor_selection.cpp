@@ -24,7 +24,21 @@ std::vector<MonitorEntry> NormalMonitors() {
   return entries;
 }
 
-// The monitor of an interrupted update that left it running its loader.
+// A loader that shows itself as the normal product with the update-mode version number;
+// the last one listed, none when there is none.
+CHidWin* NormalProductInUpdateMode() {
+  CHidWin* found = nullptr;
+  CHidWin* device = nullptr;
+  for (std::size_t i = 0; GetDevice(kClassNormal, i, &device) == kResultOk; ++i) {
+    if (device->GetVersionNumber() == kUpdateModeVersionNumber) {
+      found = device;
+    }
+  }
+  return found;
+}
+
+// The monitor of an interrupted update that left it running its loader. Another monitor in
+// normal operation is never taken for it: the update would send that one into its loader.
 Selection SelectUpdateModeMonitor(MonitorIdentity& monitor) {
   AddDevices(kClassAll);
   const std::size_t count = CountUpdateModeDevices();
@@ -33,8 +47,7 @@ Selection SelectUpdateModeMonitor(MonitorIdentity& monitor) {
   }
   CHidWin* device = nullptr;
   if (GetDevice(kClassUpdateMode, 0, &device) != kResultOk) {
-    // A loader that shows itself as the normal product with the update-mode version.
-    GetDevice(kClassNormal, 0, &device);
+    device = NormalProductInUpdateMode();
   }
   if (device == nullptr) {
     return {kErrFailed};
