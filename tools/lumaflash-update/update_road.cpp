@@ -128,7 +128,6 @@ ResultCode UpdateRoad::Update() {
     declined_ = true;
     return kErrFailed;
   }
-  updateStarted_ = true;
   ResultCode result = RunUpdateWorker();
   for (int restart = 0; restart < kUpdateRestarts; ++restart) {
     if (result == kResultOk || result == kErrNeedsPowerCycle) {
@@ -178,9 +177,9 @@ ResultCode UpdateRoad::Finish(ResultCode updateResult) {
 }
 
 void UpdateRoad::Close() {
-  if (!updateStarted_) {
-    bookkeeping_.RestoreOnCancel();
-  }
+  // Undoes the capture while nothing of the update has been recorded (stage 100), also
+  // after attempts that all failed before their first phase ended.
+  bookkeeping_.RestoreOnCancel();
   ReleaseUpdateFiles();
   RemoveDevices(kClassAll);
 }

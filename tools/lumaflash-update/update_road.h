@@ -73,7 +73,6 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   FileHandle updateFile_{};
   ResultCode fileResult_ = MakeFailure(0);
   ResultCode updateResult_ = MakeFailure(0);
-  bool updateStarted_ = false;
   bool messageShown_ = false;
   bool declined_ = false;
   std::atomic<int> progress_{0};
