@@ -64,6 +64,11 @@ CHidDevice* FindUpdateModeDevice() {
 // started with while it stays connected; an object the list has dropped is never used.
 ResultCode RepeatRequestOnSameMonitor(const std::string& serial, const std::string& model,
                                       ProgressCallback callback, ProgressRecord* record) {
+  // Without the monitor's identity no object can be told to be the same monitor; any other
+  // monitor whose identity cannot be read would "match" and be sent into its loader.
+  if (serial.empty() || model.empty()) {
+    return kResultOk;
+  }
   const std::size_t count = AddDevices(kClassNormal);
   for (std::size_t i = 0; i < count; ++i) {
     CHidWin* device = nullptr;
