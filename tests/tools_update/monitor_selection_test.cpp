@@ -3,41 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "device/device_class.h"
-#include "device/device_list.h"
-#include "device/hid_record.h"
-#include "device/hid_win.h"
-#include "engine/loader_channel.h"
-#include "platform/clock.h"
-#include "platform/hid/hid_bus.h"
-#include "sim/emulated_bus.h"
+#include "tests/device_discovery/discovery_fixture.h"
 
 namespace lf::update_tool {
 namespace {
 
-class MonitorSelectionTest : public ::testing::Test {
- protected:
-  MonitorSelectionTest() { hid::InstallHidBus(&bus_); }
-  ~MonitorSelectionTest() override {
-    RemoveDevices(kClassAll);
-    hid::InstallHidBus(nullptr);
-  }
-
-  void SwitchToUpdateMode(sim::EmulatedMonitor& monitor) {
-    auto record = std::make_unique<HidDeviceRecord>();
-    ASSERT_TRUE(
-        OpenHidRecord(record.get(), bus_.PathOf(monitor, sim::MonitorMode::kNormal), false, false));
-    CHidWin device(std::move(record));
-    ASSERT_EQ(RequestUpdateMode(&device, nullptr, nullptr), kResultOk);
-    clock_.clock().AdvanceMs(monitor.Config().updateModeArriveMs);
-    ASSERT_EQ(monitor.Mode(), sim::MonitorMode::kUpdate);
-  }
-
-  ScopedVirtualClock clock_;
-  sim::EmulatedBus bus_;
-};
+using MonitorSelectionTest = lf::testing::DiscoveryTest;
 
 // A loader shown as the normal product with version number 40000 is the monitor to resume,
 // not the other monitor in normal operation that happens to be listed first: the update
