@@ -1,12 +1,12 @@
 #include "app/completion_check.h"
 
-#include "device/device_class.h"
-#include "device/device_list.h"
-#include "device/monitor_identity.h"
-#include "engine/monitor_control.h"
-#include "engine/presence_commands.h"
-#include "engine/setting_commands.h"
+#include "discovery/device_class.h"
+#include "discovery/device_list.h"
+#include "discovery/monitor_identity.h"
 #include "platform/clock.h"
+#include "protocol/monitor_control.h"
+#include "protocol/presence_commands.h"
+#include "protocol/setting_commands.h"
 
 namespace lf {
 

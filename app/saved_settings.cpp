@@ -1,8 +1,8 @@
 #include "app/saved_settings.h"
 
-#include "engine/monitor_control.h"
-#include "engine/presence_commands.h"
-#include "engine/setting_commands.h"
+#include "protocol/monitor_control.h"
+#include "protocol/presence_commands.h"
+#include "protocol/setting_commands.h"
 
 namespace lf {
 

@@ -9,9 +9,9 @@
 #include "app/saved_settings.h"
 #include "app/update_estimate.h"
 #include "app/version_text.h"
-#include "engine/setting_commands.h"
-#include "engine/step_count.h"
 #include "platform/clock.h"
+#include "protocol/setting_commands.h"
+#include "transfer/step_count.h"
 #include "updatefile/update_store.h"
 
 namespace lf {

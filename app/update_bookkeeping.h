@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "device/monitor_identity.h"
-#include "engine/result_codes.h"
+#include "base/result_codes.h"
+#include "discovery/monitor_identity.h"
 #include "platform/executable_path.h"
 #include "updatefile/backup_path.h"
 #include "updatefile/backup_record.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "device/monitor_identity.h"
+#include "discovery/monitor_identity.h"
 #include "updatefile/backup_record.h"
 #include "updatefile/store_types.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/discovery_power_cycle_watch.h"
 
-#include "device/monitor_entry.h"
+#include "discovery/monitor_entry.h"
 
 namespace lf {
 

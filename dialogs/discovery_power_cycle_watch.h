@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "device/device_change.h"
 #include "dialogs/hid_event_pump.h"
 #include "dialogs/power_cycle_watch.h"
+#include "discovery/device_change.h"
 
 namespace lf {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/result_codes.h"
+#include "base/result_codes.h"
 
 namespace lf {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <span>
 
-#include "engine/result_codes.h"
+#include "base/result_codes.h"
 
 namespace lf {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <filesystem>
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "updatefile/text_field.h"
 #include "updatefile/update_file_store.h"
 

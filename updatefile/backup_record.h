@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "engine/result_codes.h"
+#include "base/result_codes.h"
 #include "platform/executable_path.h"
 #include "updatefile/backup_path.h"
 #include "updatefile/update_store.h"

@@ -1,6 +1,6 @@
 #include <limits>
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "updatefile/layout_parts.h"
 #include "updatefile/layouts.h"
 #include "updatefile/text_field.h"

@@ -1,7 +1,7 @@
 #include "updatefile/container.h"
 
+#include "base/byte_order.h"
 #include "updatefile/atomic_file.h"
-#include "platform/byte_order.h"
 #include "updatefile/file_cipher.h"
 #include "updatefile/negative_byte_sum.h"
 #include "updatefile/whole_file.h"

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/result_codes.h"
+#include "base/result_codes.h"
 
 namespace lf {
 

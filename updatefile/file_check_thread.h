@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/result_codes.h"
-#include "engine/worker_thread.h"
+#include "base/result_codes.h"
+#include "base/worker_thread.h"
 #include "updatefile/store_types.h"
 
 namespace lf {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "updatefile/layout_parts.h"
 #include "updatefile/layouts.h"
 #include "updatefile/supported_models.h"

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/result_codes.h"
+#include "base/result_codes.h"
 #include "updatefile/update_objects.h"
 
 namespace lf {

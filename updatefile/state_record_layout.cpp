@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "updatefile/layouts.h"
 #include "updatefile/supported_models.h"
 #include "updatefile/text_field.h"

@@ -2,7 +2,7 @@
 // setting exactly when it is available for getting.
 #include <cstring>
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "updatefile/layout_parts.h"
 #include "updatefile/layouts.h"
 #include "updatefile/supported_models.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "updatefile/layout_parts.h"
 #include "updatefile/layouts.h"
 

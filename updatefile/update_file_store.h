@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/result_codes.h"
+#include "base/result_codes.h"
 #include "updatefile/store_types.h"
 #include "updatefile/update_objects.h"
 

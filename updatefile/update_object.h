@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/result_codes.h"
+#include "base/result_codes.h"
 #include "updatefile/update_objects.h"
 
 namespace lf {

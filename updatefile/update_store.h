@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "engine/result_codes.h"
+#include "base/result_codes.h"
 #include "updatefile/store_types.h"
 #include "updatefile/update_objects.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/result_codes.h"
+#include "base/result_codes.h"
 
 namespace lf {
 

@@ -1,15 +1,15 @@
 // Host CPU cost of the monitor protocol on the emulated transport: one feature exchange, and
 // a whole update of an 8 MiB main image and two 1 MiB loader images in virtual time. A USB
 // link takes about 1 ms per feature transfer; the host side should stay far below that.
-#include "tests/engine_transfer/update_bench.h"
+#include "tests/transfer/update_bench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "engine/block_channel.h"
-#include "engine/setting_commands.h"
+#include "protocol/block_channel.h"
+#include "protocol/setting_commands.h"
 #include "sim/exchange_journal.h"
 
 namespace lf {

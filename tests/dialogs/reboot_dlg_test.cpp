@@ -8,7 +8,7 @@
 #include <QTimerEvent>
 #include <QWidget>
 
-#include "device/device_list.h"
+#include "discovery/device_list.h"
 #include "platform/clock.h"
 #include "platform/hid/hid_bus.h"
 #include "sim/emulated_bus.h"

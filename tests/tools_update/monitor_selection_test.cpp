@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "device/device_class.h"
-#include "tests/device_discovery/discovery_fixture.h"
+#include "discovery/device_class.h"
+#include "tests/discovery/discovery_fixture.h"
 
 namespace lf::update_tool {
 namespace {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/result_codes.h"
+#include "base/result_codes.h"
 #include "text/text_catalogue.h"
 #include "text/text_format.h"
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "base/byte_order.h"
 #include "tests/updatefile/update_fixtures.h"
-#include "platform/byte_order.h"
 #include "updatefile/update_object.h"
 
 namespace lf {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "tests/updatefile/update_fixtures.h"
 #include "updatefile/container.h"
 #include "updatefile/update_file_store.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result_codes.h"
 #include "build_settings.h"
-#include "engine/result_codes.h"
 #include "platform/hid/descriptor_parser.h"
 #include "platform/hid/hid_bus.h"
 #include "platform/hid/hid_transfer.h"

@@ -1,8 +1,8 @@
 #include "tools/lumaflash-update/emulated_monitor_setup.h"
 
-#include "device/device_class.h"
-#include "device/device_list.h"
-#include "device/monitor_entry.h"
+#include "discovery/device_class.h"
+#include "discovery/device_list.h"
+#include "discovery/monitor_entry.h"
 #include "platform/hid/hid_bus.h"
 
 namespace lf::update_tool {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "device/device_class.h"
-#include "device/device_list.h"
-#include "device/monitor_entry.h"
+#include "discovery/device_class.h"
+#include "discovery/device_list.h"
+#include "discovery/monitor_entry.h"
 
 namespace lf::update_tool {
 

@@ -3,8 +3,8 @@
 // connected. The chosen device stays in the connected-device list.
 #pragma once
 
-#include "device/monitor_identity.h"
-#include "engine/result_codes.h"
+#include "base/result_codes.h"
+#include "discovery/monitor_identity.h"
 
 namespace lf::update_tool {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "device/monitor_entry.h"
+#include "discovery/monitor_entry.h"
 #include "platform/hid/hid_bus.h"
 #include "tools/lumaflash-update/update_output.h"
 

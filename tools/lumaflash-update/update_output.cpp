@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/result_message.h"
 #include "text/text_catalogue.h"
 #include "text/text_format.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/result_codes.h"
+#include "base/result_codes.h"
 #include "updatefile/backup_record.h"
 
 namespace lf::update_tool {

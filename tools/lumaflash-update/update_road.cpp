@@ -8,12 +8,12 @@
 
 #include "app/version_display.h"
 #include "app/version_text.h"
-#include "device/device_class.h"
-#include "device/device_list.h"
-#include "engine/engine_context.h"
-#include "engine/stage_codes.h"
-#include "engine/step_count.h"
+#include "discovery/device_class.h"
+#include "discovery/device_list.h"
 #include "tools/lumaflash-update/monitor_selection.h"
+#include "transfer/engine_context.h"
+#include "transfer/stage_codes.h"
+#include "transfer/step_count.h"
 #include "updatefile/update_store.h"
 
 namespace lf::update_tool {

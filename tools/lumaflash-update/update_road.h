@@ -10,11 +10,11 @@
 #include <string>
 
 #include "app/update_bookkeeping.h"
-#include "device/monitor_identity.h"
-#include "engine/update_thread.h"
+#include "discovery/monitor_identity.h"
 #include "tools/lumaflash-update/power_cycle.h"
 #include "tools/lumaflash-update/update_confirmation.h"
 #include "tools/lumaflash-update/update_output.h"
+#include "transfer/update_thread.h"
 #include "updatefile/backup_record.h"
 #include "updatefile/file_check_thread.h"
 

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/result_codes.h"
+#include "base/result_codes.h"
 #include "updatefile/update_object.h"
 
 namespace lf::pnutool {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "engine/result_codes.h"
+#include "base/result_codes.h"
 
 namespace lf::pnutool {
 

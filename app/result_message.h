@@ -1,0 +1,28 @@
+// What the windows and the console tool show when a result code reaches them: the text of
+// the catalogue, its arguments and the message box's icon.
+#pragma once
+
+#include <string_view>
+
+#include "base/result_codes.h"
+
+namespace lf {
+
+// What the main window shows when a code reaches it.
+enum class MessageIcon { kStop, kInformation };
+enum class MessageArgs {
+  kNone,           // the text has no arguments
+  kFixedNumber,    // the "%s" takes the row's fixed ten-digit error number
+  kBackupMonitor,  // the "%s"s take the backup record's model name and serial number
+};
+struct ResultMessage {
+  int textId;
+  MessageArgs args;
+  std::string_view fixedNumber;  // only for kFixedNumber
+  MessageIcon icon;
+};
+
+// The message for a code; every code without a row of its own gives text 650.
+ResultMessage MessageForResult(ResultCode code);
+
+}  // namespace lf

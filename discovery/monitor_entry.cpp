@@ -1,0 +1,61 @@
+#include "discovery/monitor_entry.h"
+
+#include <array>
+#include <cstdint>
+
+#include "discovery/device_class.h"
+#include "discovery/device_list.h"
+#include "protocol/monitor_usages.h"
+#include "protocol/usage_access.h"
+
+namespace lf {
+
+namespace {
+
+constexpr std::uint32_t kEntryBytes = 32;
+constexpr std::size_t kSerialBytes = 8;
+
+}  // namespace
+
+bool ReadMonitorEntry(CHidDevice* device, MonitorEntry* entry) {
+  if (device == nullptr || entry == nullptr) {
+    return false;
+  }
+  std::array<std::uint8_t, kEntryBytes> identity{};
+  if (Failed(ReadArray(device, usage::kPageIdentity, usage::kIdentity, identity.data(),
+                       kEntryBytes))) {
+    return false;
+  }
+  for (std::size_t end = kSerialBytes; end < identity.size(); ++end) {
+    if (identity[end] == 0 || identity[end] == ' ') {
+      entry->model.assign(identity.begin() + kSerialBytes,
+                          identity.begin() + static_cast<std::ptrdiff_t>(end));
+      entry->serial.assign(identity.begin(), identity.begin() + kSerialBytes);
+      break;
+    }
+  }
+  return true;
+}
+
+int FindMonitorByIdentity(std::string_view model, std::string_view serial) {
+  // An identity that could not be read is empty; it must not match a monitor whose own
+  // identity could not be read either.
+  if (model.empty()) {
+    return 0;
+  }
+  const std::size_t count = AddDevices(kClassNormal);
+  for (std::size_t i = 0; i < count; ++i) {
+    CHidWin* device = nullptr;
+    if (GetDevice(kClassNormal, i, &device) != kResultOk) {
+      continue;
+    }
+    MonitorEntry entry;
+    entry.device = device;
+    if (ReadMonitorEntry(device, &entry) && entry.model == model && entry.serial == serial) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace lf

@@ -1,0 +1,28 @@
+#include "base/result_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace lf {
+namespace {
+
+TEST(ResultCodes, FailuresAreNegative) {
+  EXPECT_TRUE(Failed(kErrFailed));
+  EXPECT_TRUE(Failed(kErrSeveralMonitors));
+  EXPECT_FALSE(Failed(kResultOk));
+  EXPECT_EQ(static_cast<std::uint32_t>(kErrNeedsPowerCycle), 0x80000021u);
+}
+
+TEST(ResultCodes, Formatting) {
+  char text[11];
+  FormatResultCode(kErrReadBackMismatch, text);
+  EXPECT_STREQ(text, "0x8000001A");
+  FormatResultCode(kResultOk, text);
+  EXPECT_STREQ(text, "0x00000000");
+  EXPECT_EQ(DescribeResult(kErrCannotOpen), "file cannot be opened");
+  EXPECT_EQ(DescribeResult(MakeFailure(0x7F)), "unknown result code");
+}
+
+}  // namespace
+}  // namespace lf

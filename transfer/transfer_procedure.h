@@ -1,0 +1,21 @@
+// The firmware transfer: takes one monitor from its firmware to the firmware of the update
+// file in phases, each recorded in the backup record and saved to the backup file once its
+// work succeeded, so that a later run resumes at the first unfinished phase.
+#pragma once
+
+#include "base/result_codes.h"
+#include "device/hid_device.h"
+#include "protocol/progress.h"
+#include "updatefile/update_store.h"
+
+namespace lf {
+
+// Runs every phase the backup record's stage code leaves to do and returns 0 with the
+// stage code at its end value, or the first failure. device (an object of the
+// connected-device list), record and backupRecord are required; updateFile only when
+// nothing has been done yet. The device the update ends
+// with is then GetCurrentUpdateDevice().
+ResultCode RunUpdate(CHidDevice* device, ProgressRecord* record, FileHandle updateFile,
+                     FileHandle backupRecord);
+
+}  // namespace lf
