@@ -1,0 +1,123 @@
+// The per-user update lock: held by one holder at a time, given back when the holder ends
+// (also by SIGKILL), and refused with the path and the reason when the lock file cannot
+// be made.
+#include "app/update_lock.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "text/text_catalogue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class UpdateLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "lf-lock-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    lf::SetTextLanguage(lf::TextLanguage::kEnglish);
+    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+  }
+
+  void TearDown() override {
+    lf::ClearTextLanguage();
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("XDG_STATE_HOME");
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(UpdateLockTest, OneHolderAtATimeUntilItLetsGo) {
+  EXPECT_EQ(lf::UpdateLock::LockFilePath(), folder_ / "lumaflash-update.lock");
+  auto first = lf::UpdateLock::TryAcquire(nullptr);
+  ASSERT_NE(first, nullptr);
+  std::string why;
+  EXPECT_EQ(lf::UpdateLock::TryAcquire(&why), nullptr);
+  EXPECT_EQ(why, lf::LoadText(1100));
+  first.reset();
+  EXPECT_NE(lf::UpdateLock::TryAcquire(&why), nullptr) << why;
+  EXPECT_TRUE(why.empty());
+}
+
+TEST_F(UpdateLockTest, AKilledHolderGivesTheLockBack) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto lock = lf::UpdateLock::TryAcquire(nullptr);
+    const char held = lock != nullptr ? 'y' : 'n';
+    (void)!write(ready[1], &held, 1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(held, 'y');
+  std::string why;
+  EXPECT_EQ(lf::UpdateLock::TryAcquire(&why), nullptr);
+  EXPECT_EQ(why, lf::LoadText(1100));
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_NE(lf::UpdateLock::TryAcquire(&why), nullptr) << why;
+}
+
+TEST_F(UpdateLockTest, StateFolderWhenThereIsNoRuntimeFolder) {
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("XDG_STATE_HOME", folder_.c_str(), 1);
+  EXPECT_EQ(lf::UpdateLock::LockFilePath(), folder_ / "lumaflash" / "lumaflash-update.lock");
+  EXPECT_NE(lf::UpdateLock::TryAcquire(nullptr), nullptr);
+  EXPECT_TRUE(fs::exists(folder_ / "lumaflash" / "lumaflash-update.lock"));
+}
+
+TEST_F(UpdateLockTest, ALockFileThatCannotBeMadeIsNamedWithTheReason) {
+  const fs::path blocker = folder_ / "not-a-folder";
+  std::ofstream(blocker) << "x";
+  const fs::path elsewhere = folder_ / "elsewhere";
+  std::ofstream(elsewhere) << "x";
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    const char* reason;
+  } cases[] = {
+      {"state folder under a file",
+       [&] {
+         unsetenv("XDG_RUNTIME_DIR");
+         setenv("XDG_STATE_HOME", blocker.c_str(), 1);
+       },
+       "Not a directory"},
+      {"lock file is a symbolic link",
+       [&] {
+         setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+         fs::create_symlink(elsewhere, folder_ / "lumaflash-update.lock");
+       },
+       "Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    std::string why;
+    EXPECT_EQ(lf::UpdateLock::TryAcquire(&why), nullptr);
+    EXPECT_NE(why.find(lf::UpdateLock::LockFilePath().string()), std::string::npos) << why;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+  }
+}
+
+}  // namespace
