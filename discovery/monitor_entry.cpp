@@ -38,10 +38,14 @@ bool ReadMonitorEntry(CHidDevice* device, MonitorEntry* entry) {
 }
 
 int FindMonitorByIdentity(std::string_view model, std::string_view serial) {
+  return FindConnectedMonitor(model, serial) != nullptr ? 1 : 0;
+}
+
+CHidWin* FindConnectedMonitor(std::string_view model, std::string_view serial) {
   // An identity that could not be read is empty; it must not match a monitor whose own
   // identity could not be read either.
   if (model.empty()) {
-    return 0;
+    return nullptr;
   }
   const std::size_t count = AddDevices(kClassNormal);
   for (std::size_t i = 0; i < count; ++i) {
@@ -52,10 +56,10 @@ int FindMonitorByIdentity(std::string_view model, std::string_view serial) {
     MonitorEntry entry;
     entry.device = device;
     if (ReadMonitorEntry(device, &entry) && entry.model == model && entry.serial == serial) {
-      return 1;
+      return device;
     }
   }
-  return 0;
+  return nullptr;
 }
 
 }  // namespace lf

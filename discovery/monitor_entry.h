@@ -25,4 +25,9 @@ bool ReadMonitorEntry(CHidDevice* device, MonitorEntry* entry);
 // 1 when a connected normal-mode monitor has exactly this model and serial, else 0.
 int FindMonitorByIdentity(std::string_view model, std::string_view serial);
 
+// The list's first normal-mode device with exactly this model and serial (devices found on
+// the bus are added first); null when there is none. Anything that refreshes the list may
+// delete the device, so a caller looks it up again after such a call rather than keeping it.
+CHidWin* FindConnectedMonitor(std::string_view model, std::string_view serial);
+
 }  // namespace lf

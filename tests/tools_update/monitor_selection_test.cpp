@@ -31,5 +31,39 @@ TEST_F(MonitorSelectionTest, LoaderShownAsNormalProductIsTakenOverAnotherMonitor
   EXPECT_EQ(other->Mode(), sim::MonitorMode::kNormal);
 }
 
+// The recorded monitor's cable drops just as the update-mode devices are counted: the count
+// refreshes the list, which deletes the monitor's object. The selection must not hand out
+// that object (the road would use freed memory); the monitor is simply not found.
+TEST_F(MonitorSelectionTest, KnownMonitorThatDropsDuringTheCountIsNotHandedOut) {
+  auto monitor = bus_.AddMonitor();
+  // Exchange 1 reads the identity; exchange 2 is the list refresh's connection probe.
+  monitor->SetFaults({.disconnectAtExchange = 2});
+
+  MonitorIdentity identity;
+  identity.SetModelName(monitor->Config().model);
+  identity.SetSerialNumber(monitor->Config().serial);
+  EXPECT_EQ(SelectMonitor(identity).code, kErrMonitorNotFound);
+  EXPECT_EQ(identity.device(), nullptr);
+
+  const std::vector<sim::JournalEntry> journal = monitor->Journal();
+  ASSERT_GE(journal.size(), 2u);
+  EXPECT_EQ(journal[1].reportId, 0) << "the drop must strike the refresh's probe";
+  EXPECT_FALSE(monitor->IsPresent());
+}
+
+// The same monitor back after its drop is found again, as a new object.
+TEST_F(MonitorSelectionTest, KnownMonitorBackAfterItsDropIsFoundAgain) {
+  auto monitor = bus_.AddMonitor();
+  monitor->SetFaults({.disconnectAtExchange = 2});
+  MonitorIdentity identity;
+  identity.SetModelName(monitor->Config().model);
+  identity.SetSerialNumber(monitor->Config().serial);
+  ASSERT_EQ(SelectMonitor(identity).code, kErrMonitorNotFound);
+  monitor->Plug();
+  ASSERT_EQ(SelectMonitor(identity).code, kResultOk);
+  ASSERT_NE(identity.device(), nullptr);
+  EXPECT_TRUE(identity.device()->IsConnected());
+}
+
 }  // namespace
 }  // namespace lf::update_tool

@@ -56,20 +56,24 @@ Selection SelectUpdateModeMonitor(MonitorIdentity& monitor) {
   return {};
 }
 
-// The recorded monitor of an interrupted update, by model and serial number.
+// The recorded monitor of an interrupted update, by model and serial number. Counting the
+// update-mode devices refreshes the list, which deletes the object of a monitor that has
+// just gone: the device is looked up again after the count, never kept across it.
 Selection SelectKnownMonitor(MonitorIdentity& monitor) {
   const std::string model = monitor.GetModelName();
   const std::string serial = monitor.GetSerialNumber();
-  for (const MonitorEntry& entry : NormalMonitors()) {
-    if (entry.model == model && entry.serial == serial) {
-      if (CountUpdateModeDevices() >= 1) {
-        return {kErrSeveralMonitors};
-      }
-      monitor.SetDevice(entry.device);
-      return {};
-    }
+  if (FindConnectedMonitor(model, serial) == nullptr) {
+    return {kErrMonitorNotFound};
   }
-  return {kErrMonitorNotFound};
+  if (CountUpdateModeDevices() >= 1) {
+    return {kErrSeveralMonitors};
+  }
+  CHidWin* device = FindConnectedMonitor(model, serial);
+  if (device == nullptr) {
+    return {kErrMonitorNotFound};
+  }
+  monitor.SetDevice(device);
+  return {};
 }
 
 // The only monitor connected.
