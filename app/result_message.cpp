@@ -26,6 +26,7 @@ constexpr std::array kMessageRows = {
     MessageRow{kErrAlreadyApplied, {553, MessageArgs::kNone, {}, MessageIcon::kInformation}},
     MessageRow{kErrMonitorNotFound, {601, MessageArgs::kBackupMonitor, {}, MessageIcon::kStop}},
     MessageRow{kErrSeveralMonitors, {602, MessageArgs::kBackupMonitor, {}, MessageIcon::kStop}},
+    MessageRow{kErrBackupNotWritten, {556, MessageArgs::kBackupFile, {}, MessageIcon::kStop}},
 };
 
 constexpr ResultMessage kOtherMessage{650, MessageArgs::kNone, {}, MessageIcon::kStop};

@@ -14,6 +14,8 @@ enum class MessageArgs {
   kNone,           // the text has no arguments
   kFixedNumber,    // the "%s" takes the row's fixed ten-digit error number
   kBackupMonitor,  // the "%s"s take the backup record's model name and serial number
+  kBackupFile,     // the "%s"s take the backup file's path and why it could not be written
+                   // (LastBackupWriteFailure)
 };
 struct ResultMessage {
   int textId;

@@ -49,6 +49,7 @@ bool UpdateBookkeeping::ConfirmUpdatedMonitor(const BackupRecord& record, bool a
 }
 
 bool UpdateBookkeeping::CheckLastUpdateOnStart(std::string* mergedVersion) {
+  RemoveStaleBackupTemporaries(executablePath_);
   if (!BackupFileExists(executablePath_)) {
     return false;
   }

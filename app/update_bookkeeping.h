@@ -33,9 +33,10 @@ class UpdateBookkeeping {
   // True once a backup file of an interrupted update has been loaded at start.
   bool resume() const { return resume_; }
 
-  // At start: when the backup file records an update that has in fact finished (the
-  // monitor with its model and serial reports the merged target version), writes the
-  // saved settings back, deletes the file and answers true with the merged version. The
+  // At start (with the update lock held, so no other run is saving): removes the
+  // temporaries of saves that were cut off. Then, when the backup file records an update that has
+  // in fact finished (the monitor with its model and serial reports the merged target version),
+  // writes the saved settings back, deletes the file and answers true with the merged version. The
   // store is released on every path that loaded the record, so a later load still works.
   bool CheckLastUpdateOnStart(std::string* mergedVersion);
 

@@ -41,6 +41,7 @@ constexpr std::array kReasons = {
     ReasonRow{kErrAlreadyApplied, "the update has already been applied"},
     ReasonRow{kErrMonitorNotFound, "monitor not found"},
     ReasonRow{kErrSeveralMonitors, "more than one monitor connected"},
+    ReasonRow{kErrBackupNotWritten, "the backup file cannot be written"},
 };
 
 }  // namespace

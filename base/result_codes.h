@@ -77,6 +77,9 @@ inline constexpr ResultCode kErrAlreadyApplied = MakeFailure(0x24);
 inline constexpr ResultCode kErrMonitorNotFound = MakeFailure(0x25);
 // More than one candidate monitor is connected.
 inline constexpr ResultCode kErrSeveralMonitors = MakeFailure(0x26);
+// The backup file could not be written (its folder cannot be created or written, the disk
+// is full or failing); the backup record keeps the path and the reason for the message.
+inline constexpr ResultCode kErrBackupNotWritten = MakeFailure(0x30);
 
 constexpr bool Failed(ResultCode code) {
   return code < 0;

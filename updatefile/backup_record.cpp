@@ -2,8 +2,12 @@
 
 #include <array>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 #include "base/byte_order.h"
+#include "updatefile/atomic_file.h"
+#include "updatefile/container.h"
 #include "updatefile/text_field.h"
 #include "updatefile/update_file_store.h"
 
@@ -59,7 +63,28 @@ ResultCode ReadItems(CUpdateFileStore& store, BackupRecord* b) {
   return code;
 }
 
+std::mutex& FailureMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+BackupWriteFailure& LastFailure() {
+  static BackupWriteFailure failure;
+  return failure;
+}
+
+ResultCode RecordWriteFailure(std::string path, std::string reason) {
+  const std::lock_guard lock(FailureMutex());
+  LastFailure() = {std::move(path), std::move(reason)};
+  return kErrBackupNotWritten;
+}
+
 }  // namespace
+
+BackupWriteFailure LastBackupWriteFailure() {
+  const std::lock_guard lock(FailureMutex());
+  return LastFailure();
+}
 
 bool BackupRecordIsConsistent(std::int32_t monitorKind, std::int32_t stage) {
   return monitorKind != 1 || stage == 400 || stage == 500;
@@ -107,9 +132,31 @@ ResultCode SaveBackupFile(FileHandle record, CUpdateFileStore& store,
                           const ExecutablePathSource& executablePath) {
   const std::string path = BackupPath(executablePath);
   if (path.empty()) {
-    return kErrNoExecutablePath;
+    if (!executablePath || !executablePath()) {
+      return kErrNoExecutablePath;
+    }
+    return RecordWriteFailure(
+        {}, "the program's folder cannot be written and there is no state folder (HOME)");
   }
-  return store.SaveUpdateFile(record, path);
+  std::vector<std::uint8_t> plain;
+  ResultCode code = store.SerialiseObject(record, &plain);
+  std::vector<std::uint8_t> file;
+  if (Succeeded(code)) {
+    code = EncodeContainer(plain, &file);
+  }
+  if (Failed(code)) {
+    return code;
+  }
+  std::string reason;
+  if (!CreateBackupFolder(path, &reason)) {
+    return RecordWriteFailure(path, reason);
+  }
+  // Always a file of its own: a link or anything else planted at the path is replaced,
+  // never followed.
+  if (Failed(WriteFileAtomically(path, file, WriteTarget::kReplace, &reason))) {
+    return RecordWriteFailure(path, reason);
+  }
+  return kResultOk;
 }
 
 ResultCode SaveBackupFile(BackupRecord* backup, CUpdateFileStore& store,
@@ -128,6 +175,33 @@ bool BackupFileExists(const ExecutablePathSource& executablePath) {
   const std::string path = BackupPath(executablePath);
   std::error_code ignored;
   return !path.empty() && std::filesystem::exists(path, ignored);
+}
+
+int RemoveStaleBackupTemporaries(const ExecutablePathSource& executablePath) {
+  const std::filesystem::path path = BackupPath(executablePath);
+  if (path.empty()) {
+    return 0;
+  }
+  // The name the atomic save gives its temporary: "." + the file's name + "." and six
+  // characters.
+  const std::string prefix = "." + path.filename().string() + ".";
+  constexpr std::size_t kUniqueChars = 6;
+  const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+  std::error_code error;
+  std::vector<std::filesystem::path> stale;
+  std::filesystem::directory_iterator it(folder, error);
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == prefix.size() + kUniqueChars && name.starts_with(prefix) &&
+        it->symlink_status(error).type() == std::filesystem::file_type::regular) {
+      stale.push_back(it->path());
+    }
+  }
+  int removed = 0;
+  for (const auto& file : stale) {
+    removed += std::filesystem::remove(file, error) ? 1 : 0;
+  }
+  return removed;
 }
 
 ResultCode ReadBackupRecord(BackupRecord* backup, CUpdateFileStore& store) {

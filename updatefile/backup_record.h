@@ -53,8 +53,18 @@ bool BackupRecordIsConsistent(std::int32_t monitorKind, std::int32_t stage);
 ResultCode CreateBackupRecord(const BackupMonitorValues& values, BackupRecord* backup,
                               CUpdateFileStore& store = UpdateFileStore());
 
-// Saves the record to the backup path. kErrNoExecutablePath when the program's path
-// cannot be obtained; otherwise SaveUpdateFile's code.
+// Why the last save of the backup file failed: the path it was to be written to (empty
+// when no folder could be found) and the system's reason.
+struct BackupWriteFailure {
+  std::string path;
+  std::string reason;
+};
+BackupWriteFailure LastBackupWriteFailure();
+
+// Saves the record to the backup path, creating its folder when it is missing, and always
+// as a regular file replaced atomically. kErrNoExecutablePath when the program's path
+// cannot be obtained; kErrBackupNotWritten when the file cannot be written (the path and
+// the reason are kept for LastBackupWriteFailure); kErrNotFound for an unknown record.
 ResultCode SaveBackupFile(FileHandle record);
 ResultCode SaveBackupFile(FileHandle record, CUpdateFileStore& store,
                           const ExecutablePathSource& executablePath);
@@ -63,6 +73,11 @@ ResultCode SaveBackupFile(BackupRecord* backup, CUpdateFileStore& store = Update
                           const ExecutablePathSource& executablePath = ExecutablePath);
 
 bool BackupFileExists(const ExecutablePathSource& executablePath = ExecutablePath);
+
+// Removes the temporaries that saves cut off by a crash or power cut left beside the
+// backup file ("..backup.XXXXXX" regular files). Called at start, before any save of this
+// run; the number removed.
+int RemoveStaleBackupTemporaries(const ExecutablePathSource& executablePath = ExecutablePath);
 
 // Fills `backup` afresh from the items of its record in the store (the file is not read
 // again), so that the window sees what the update procedure stored.

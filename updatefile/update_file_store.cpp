@@ -96,20 +96,26 @@ ResultCode CUpdateFileStore::LoadPlaintext(std::span<const std::uint8_t> plain,
   return kResultOk;
 }
 
+ResultCode CUpdateFileStore::SerialiseObject(FileHandle handle, std::vector<std::uint8_t>* plain) {
+  const Found found = Lookup(handle);
+  if (found.image != nullptr) {
+    return SerialiseImageFile(*found.image, plain);
+  }
+  if (found.package != nullptr) {
+    return SerialisePackage(*found.package, plain);
+  }
+  if (found.record != nullptr) {
+    return SerialiseStateRecord(*found.record, plain);
+  }
+  return kErrNotFound;
+}
+
 ResultCode CUpdateFileStore::SaveUpdateFile(FileHandle handle, const std::filesystem::path& path) {
   if (path.empty()) {
     return kErrInvalid;
   }
-  const Found found = Lookup(handle);
   std::vector<std::uint8_t> plain;
-  ResultCode code = kErrNotFound;
-  if (found.image != nullptr) {
-    code = SerialiseImageFile(*found.image, &plain);
-  } else if (found.package != nullptr) {
-    code = SerialisePackage(*found.package, &plain);
-  } else if (found.record != nullptr) {
-    code = SerialiseStateRecord(*found.record, &plain);
-  }
+  const ResultCode code = SerialiseObject(handle, &plain);
   return Failed(code) ? code : EncodeFile(plain, path);
 }
 

@@ -36,6 +36,8 @@ class CUpdateFileStore {
   ResultCode SetFileItem(int item, const void* data, std::size_t size, FileHandle handle);
   bool HasFileItem(int item, FileHandle handle);
   ResultCode SaveUpdateFile(FileHandle handle, const std::filesystem::path& path);
+  // The plaintext SaveUpdateFile would encode. kErrNotFound for an unknown handle.
+  ResultCode SerialiseObject(FileHandle handle, std::vector<std::uint8_t>* plain);
   // Destroys every object; every handle and payload reference becomes invalid.
   void ReleaseUpdateFiles();
 

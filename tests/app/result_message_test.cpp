@@ -28,6 +28,7 @@ TEST(ResultMessage, MessageTable) {
       {kErrAlreadyApplied, 553, MessageArgs::kNone, "", MessageIcon::kInformation},
       {kErrMonitorNotFound, 601, MessageArgs::kBackupMonitor, "", MessageIcon::kStop},
       {kErrSeveralMonitors, 602, MessageArgs::kBackupMonitor, "", MessageIcon::kStop},
+      {kErrBackupNotWritten, 556, MessageArgs::kBackupFile, "", MessageIcon::kStop},
       // Codes without a row of their own, the power-cycle code among them.
       {kErrImageTooLarge, 650, MessageArgs::kNone, "", MessageIcon::kStop},
       {kErrNoResponse, 650, MessageArgs::kNone, "", MessageIcon::kStop},

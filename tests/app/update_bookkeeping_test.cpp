@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "app/result_message.h"
 #include "app/version_display.h"
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
@@ -75,6 +77,26 @@ TEST_F(BookkeepingTest, CaptureRecordsTheMonitorAndSwitchesSetting54Off) {
   Fresh().RestoreOnCancel();
   EXPECT_EQ(bench_.rig().monitor().Settings().s54, before.s54);
   EXPECT_FALSE(std::filesystem::exists(bench_.BackupPath()));
+}
+
+// A backup file that cannot be written is reported as such (text 556 with its path and
+// reason), not as an update file that failed to open.
+TEST_F(BookkeepingTest, CaptureThatCannotSaveTheRecordSaysWhyAndWhere) {
+  monitor_.SetDevice(bench_.rig().NormalDevice());
+  std::filesystem::create_directory(bench_.BackupPath());
+  const ResultCode code = Fresh().CaptureMonitorSettings();
+  EXPECT_EQ(code, kErrBackupNotWritten);
+  EXPECT_EQ(MessageForResult(code).textId, 556);
+  EXPECT_EQ(LastBackupWriteFailure().path, bench_.BackupPath().string());
+  EXPECT_EQ(LastBackupWriteFailure().reason, "renaming into place: Is a directory");
+}
+
+TEST_F(BookkeepingTest, StartRemovesTheTemporariesOfCutOffSaves) {
+  const std::filesystem::path stale = bench_.BackupPath().parent_path() / "..backup.x1Y2z3";
+  std::ofstream(stale) << "cut off";
+  std::string merged;
+  EXPECT_FALSE(Fresh().CheckLastUpdateOnStart(&merged));
+  EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
 TEST_F(BookkeepingTest, CancelKeepsTheFileWhenTheMonitorCannotBeRestoredOrTheUpdateBegan) {

@@ -1,6 +1,11 @@
 #include "updatefile/backup_record.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "platform/executable_path.h"
 #include "tests/updatefile/update_fixtures.h"
@@ -32,6 +37,54 @@ TEST(BackupPath, CutAfterTheLastSeparator) {
   }
   EXPECT_EQ(BackupPath([] { return std::nullopt; }), "");
 }
+
+TEST(BackupPath, StateFolderFromTheEnvironment) {
+  const struct {
+    const char* xdgStateHome;
+    const char* home;
+    const char* folder;
+  } cases[] = {
+      {"/s", "/home/u", "/s/lumaflash"},
+      {nullptr, "/home/u", "/home/u/.local/state/lumaflash"},
+      {"", "/home/u", "/home/u/.local/state/lumaflash"},
+      // A relative XDG_STATE_HOME is no state folder; HOME decides.
+      {"state", "/home/u", "/home/u/.local/state/lumaflash"},
+      {nullptr, nullptr, ""},
+      {"rel", "also-rel", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BackupStateFolder(c.xdgStateHome, c.home), c.folder)
+        << (c.xdgStateHome ? c.xdgStateHome : "(unset)") << " " << (c.home ? c.home : "(unset)");
+  }
+}
+
+// Sets an environment variable for the test's lifetime (nullptr: unset).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      old_ = old;
+    }
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 TEST(BackupPath, TheRunningProgramsPath) {
   const std::optional<std::string> path = ExecutablePath();
@@ -127,6 +180,128 @@ TEST_F(BackupRecordTest, WithoutTheProgramsPath) {
   BackupRecord loaded;
   CUpdateFileStore other;
   EXPECT_EQ(LoadBackupRecord(&loaded, other, none), kErrCannotOpen);
+}
+
+// A program whose folder cannot be written (here: it does not exist, which no account can
+// write) keeps its record in the state folder, creates that folder for its owner alone,
+// and finds the record there again in the next run.
+TEST_F(BackupRecordTest, ProgramFolderNotWritableKeepsTheRecordInTheStateFolder) {
+  const ExecutablePathSource installed = [this] {
+    return std::optional<std::string>((folder_ / "usr" / "bin" / "lumaflash").string());
+  };
+  const ScopedEnv state("XDG_STATE_HOME", (folder_ / "state").c_str());
+  const std::string expected = (folder_ / "state" / "lumaflash" / ".backup").string();
+  EXPECT_EQ(BackupPath(installed), expected);
+  EXPECT_FALSE(BackupFileExists(installed));
+
+  BackupRecord created;
+  ASSERT_EQ(CreateBackupRecord(Values(), &created, store_), kResultOk);
+  ASSERT_EQ(SaveBackupFile(&created, store_, installed), kResultOk);
+  EXPECT_EQ(created.path, expected);
+  for (const char* folder : {"state", "state/lumaflash"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat((folder_ / folder).c_str(), &info), 0) << folder;
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "usr"));
+
+  EXPECT_TRUE(BackupFileExists(installed));
+  CUpdateFileStore nextRun;
+  BackupRecord loaded;
+  ASSERT_EQ(LoadBackupRecord(&loaded, nextRun, installed), kResultOk);
+  EXPECT_EQ(loaded.path, expected);
+  EXPECT_EQ(loaded.serial, "AB123456");
+
+  // Without XDG_STATE_HOME the state folder is under HOME.
+  const ScopedEnv noState("XDG_STATE_HOME", nullptr);
+  const ScopedEnv home("HOME", (folder_ / "home").c_str());
+  EXPECT_EQ(BackupPath(installed), (folder_ / "home/.local/state/lumaflash/.backup").string());
+  ASSERT_EQ(SaveBackupFile(created.record, store_, installed), kResultOk);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder_ / "home/.local/state/lumaflash/.backup"));
+}
+
+TEST_F(BackupRecordTest, TheOverrideFolderTakesTheRecordUntilItIsCleared) {
+  std::filesystem::create_directory(folder_ / "emulated");
+  SetBackupFolderOverride((folder_ / "emulated").string());
+  EXPECT_EQ(BackupPath(Executable()), (folder_ / "emulated" / ".backup").string());
+  // The override holds even without the program's path.
+  EXPECT_EQ(BackupPath([] { return std::nullopt; }), (folder_ / "emulated" / ".backup").string());
+  BackupRecord backup;
+  ASSERT_EQ(CreateBackupRecord(Values(), &backup, store_), kResultOk);
+  ASSERT_EQ(SaveBackupFile(&backup, store_, Executable()), kResultOk);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "emulated" / ".backup"));
+  EXPECT_TRUE(BackupFileExists(Executable()));
+  SetBackupFolderOverride({});
+  EXPECT_EQ(BackupPath(Executable()), (folder_ / ".backup").string());
+  EXPECT_FALSE(BackupFileExists(Executable()));
+}
+
+// A record that cannot be written is reported as such, with its path and the system's
+// reason, never as an update file that cannot be opened.
+TEST_F(BackupRecordTest, ARecordThatCannotBeWrittenNamesItsPathAndReason) {
+  testing::WriteBytes(folder_ / "file", {1});
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    ExecutablePathSource executable;
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {"a folder stands at the record's path",
+       [this] { std::filesystem::create_directory(folder_ / ".backup"); }, Executable(),
+       (folder_ / ".backup").string(), "renaming into place: Is a directory"},
+      {"the state folder cannot be created", [] {},
+       [this] { return std::optional<std::string>((folder_ / "no" / "lumaflash").string()); },
+       (folder_ / "file/lumaflash/.backup").string(),
+       "creating the folder " + (folder_ / "file/lumaflash").string() + ": Not a directory"},
+  };
+  const ScopedEnv state("XDG_STATE_HOME", (folder_ / "file").c_str());
+  BackupRecord backup;
+  ASSERT_EQ(CreateBackupRecord(Values(), &backup, store_), kResultOk);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    EXPECT_EQ(SaveBackupFile(&backup, store_, c.executable), kErrBackupNotWritten);
+    EXPECT_EQ(backup.path, "");
+    EXPECT_EQ(LastBackupWriteFailure().path, c.path);
+    EXPECT_EQ(LastBackupWriteFailure().reason, c.reason);
+  }
+}
+
+// Whatever stands at the record's path, the save leaves a regular file of its own there
+// and never writes through a link.
+TEST_F(BackupRecordTest, ALinkAtTheRecordsPathIsReplacedNotFollowed) {
+  testing::WriteBytes(folder_ / "elsewhere", {7, 7, 7});
+  std::filesystem::create_symlink(folder_ / "elsewhere", folder_ / ".backup");
+  BackupRecord backup;
+  ASSERT_EQ(CreateBackupRecord(Values(), &backup, store_), kResultOk);
+  ASSERT_EQ(SaveBackupFile(&backup, store_, Executable()), kResultOk);
+  EXPECT_FALSE(std::filesystem::is_symlink(folder_ / ".backup"));
+  EXPECT_EQ(testing::ReadBytes(folder_ / "elsewhere"), (std::vector<std::uint8_t>{7, 7, 7}));
+  CUpdateFileStore nextRun;
+  BackupRecord loaded;
+  EXPECT_EQ(LoadBackupRecord(&loaded, nextRun, Executable()), kResultOk);
+}
+
+// Saves cut off by a crash leave their temporaries; the next start removes exactly those.
+TEST_F(BackupRecordTest, StaleTemporariesOfTheRecordAreRemovedAndNothingElse) {
+  const std::vector<std::uint8_t> bytes = {1};
+  for (const char* name : {"..backup.a1B2c3", "..backup.ZZZZZZ", "..backup.short", "..backup",
+                           ".backup", "..other.a1B2c3", "...backup.a1B2c3", "..backup.a1B2c3d"}) {
+    testing::WriteBytes(folder_ / name, bytes);
+  }
+  std::filesystem::create_directory(folder_ / "..backup.folder");
+  std::filesystem::create_symlink(folder_ / ".backup", folder_ / "..backup.link01");
+  EXPECT_EQ(RemoveStaleBackupTemporaries(Executable()), 2);
+  for (const char* gone : {"..backup.a1B2c3", "..backup.ZZZZZZ"}) {
+    EXPECT_FALSE(std::filesystem::exists(folder_ / gone)) << gone;
+  }
+  for (const char* kept :
+       {"..backup.short", "..backup", ".backup", "..other.a1B2c3", "...backup.a1B2c3",
+        "..backup.a1B2c3d", "..backup.folder", "..backup.link01"}) {
+    EXPECT_TRUE(std::filesystem::exists(folder_ / kept)) << kept;
+  }
+  EXPECT_EQ(RemoveStaleBackupTemporaries([] { return std::nullopt; }), 0);
 }
 
 TEST_F(BackupRecordTest, MonitorKind1IsConsistentOnlyInTheLoaderStages) {

@@ -31,6 +31,11 @@ std::string ResultMessageText(ResultCode code, const BackupRecord& backup) {
         return {};
       }
       return FormatText(pattern, {std::string_view(backup.model), std::string_view(backup.serial)});
+    case MessageArgs::kBackupFile: {
+      const BackupWriteFailure failure = LastBackupWriteFailure();
+      return FormatText(pattern,
+                        {std::string_view(failure.path), std::string_view(failure.reason)});
+    }
     case MessageArgs::kNone:
       break;
   }
