@@ -19,6 +19,12 @@ void ReportProgressStep(ProgressCallback callback, ProgressRecord* record) {
   Report(callback, record, 1, 1);
 }
 
+void ReportProgressSteps(ProgressCallback callback, ProgressRecord* record, int amount) {
+  if (amount > 0) {
+    Report(callback, record, 1, amount);
+  }
+}
+
 void ReportProgressBack(ProgressCallback callback, ProgressRecord* record, int amount) {
   Report(callback, record, 0, amount);
 }

@@ -17,6 +17,9 @@ using ProgressCallback = void (*)(ProgressRecord* record);
 // is missing.
 void ReportProgressStep(ProgressCallback callback, ProgressRecord* record);
 
+// Announces amount steps forward at once; nothing for an amount of 0.
+void ReportProgressSteps(ProgressCallback callback, ProgressRecord* record, int amount);
+
 // Announces amount steps backward at once (the record's direction 0).
 void ReportProgressBack(ProgressCallback callback, ProgressRecord* record, int amount);
 

@@ -30,11 +30,15 @@ ResultCode ReadFittingBlockSize(CHidDevice* device, std::uint32_t n, std::uint32
   return kResultOk;
 }
 
-// Calls piece(index, offset, length) for every block of an n-byte image, one progress step
-// after each; stops at the first failure.
+constexpr std::uint32_t kProgressUnitShift = 9;  // progress counts 512-byte units
+
+// Calls piece(index, offset, length) for every block of an n-byte image; stops at the first
+// failure. After each block the pass has reported the 512-byte units it covered so far, and
+// after the last block (n >> 9) + 1 in all, whatever the block size.
 template <typename Piece>
 ResultCode ForEachBlock(std::uint32_t n, std::uint32_t size, ProgressCallback callback,
                         ProgressRecord* record, Piece piece) {
+  std::uint64_t reported = 0;
   for (std::uint64_t offset = 0, index = 0; offset <= n; offset += size, ++index) {
     if (TransferStopped()) {
       return kTransferStopped;
@@ -45,12 +49,21 @@ ResultCode ForEachBlock(std::uint32_t n, std::uint32_t size, ProgressCallback ca
     if (Failed(code)) {
       return code;
     }
-    ReportProgressStep(callback, record);
+    const bool last = offset + size > n;
+    const std::uint64_t covered =
+        last ? (n >> kProgressUnitShift) + 1 : (offset + size) >> kProgressUnitShift;
+    ReportProgressSteps(callback, record, static_cast<int>(covered - reported));
+    reported = covered;
   }
   return kResultOk;
 }
 
 }  // namespace
+
+ResultCode CheckBlockCapacity(CHidDevice* device, std::uint32_t n) {
+  std::uint32_t size = 0;
+  return ReadFittingBlockSize(device, n, &size);
+}
 
 ResultCode WriteBlockImage(CHidDevice* device, const std::uint8_t* data, std::uint32_t n,
                            ProgressCallback callback, ProgressRecord* record) {

@@ -11,6 +11,7 @@
 #include "transfer/transfer_settings.h"
 #include "transfer/transfer_verify.h"
 #include "updatefile/backup_record.h"
+#include "updatefile/update_store.h"
 
 namespace lf {
 
@@ -67,11 +68,29 @@ ResultCode WriteLoaderSubImage(EngineContext& context, int id, std::uint32_t tar
                           info.start, info.end);
 }
 
+// What only the monitor can tell: whether sub-image 1 fits its block channel. Asked before
+// anything on the monitor changes, a sub-image it cannot take ends the update as a file
+// this monitor cannot be updated with, the monitor as it was.
+ResultCode CheckImage1Fits(EngineContext& context) {
+  SubImageInfo info{};
+  if (!HasFileItem(kItemSubImage1, context.updateFile) ||
+      GetFileItem(kItemSubImage1, &info, sizeof info, context.updateFile) != kResultOk) {
+    return kResultOk;
+  }
+  if (!HasBlockChannel(context.device)) {
+    return kErrNoFittingBlock;
+  }
+  const ResultCode code = CheckBlockCapacity(context.device, info.size);
+  return code == kErrImageTooLarge ? kErrNoFittingBlock : code;
+}
+
 ResultCode RunNewPhase(EngineContext& context) {
   if (context.updateFile == FileHandle{}) {
     return kErrInvalid;
   }
-  ResultCode code = SaveMonitorSettings(context);
+  ResultCode code = CheckImage1Fits(context);
+  if (code == kResultOk)
+    code = SaveMonitorSettings(context);
   if (code == kResultOk)
     code = AttachPackageToStateRecord(context.updateFile);
   if (code == kResultOk)

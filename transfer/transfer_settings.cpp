@@ -23,21 +23,20 @@ ResultCode Sequence(Steps... steps) {
 
 // Setting 45 as the restore will write it back. A monitor that expresses it through the A4
 // value (1200 for on) is read there, so that the restore does not switch off a setting the
-// monitor had on before the update.
+// monitor had on before the update. That read is a courtesy: when it fails, the setting is
+// recorded as off, as for a monitor without setting 45, and the update goes on.
 ResultCode ReadSavedSetting45(CHidDevice* device, std::int32_t* value) {
   if (HasSetting45(device)) {
     return ReadSetting45(device, value);
   }
   *value = 0;
-  if (!HasSettingA4(device)) {
-    return kResultOk;
-  }
   std::uint32_t a4 = 0;
-  const ResultCode code = ReadValue(device, usage::kPageStatus, usage::kSettingA4, &a4);
-  if (code == kResultOk && a4 == kSettingA4On) {
+  if (HasSettingA4(device) &&
+      ReadValue(device, usage::kPageStatus, usage::kSettingA4, &a4) == kResultOk &&
+      a4 == kSettingA4On) {
     *value = 1;
   }
-  return code;
+  return kResultOk;
 }
 
 }  // namespace

@@ -95,20 +95,25 @@ ResultCode CreateBackupRecord(const BackupMonitorValues& values, BackupRecord* b
   if (backup == nullptr) {
     return kErrInvalid;
   }
+  // The store's own refusals come first, then values the record cannot hold.
+  ResultCode code = store.CheckStateRecordSlot(values.model);
+  if (Failed(code)) {
+    return code;
+  }
+  if (values.settingB8 < 0 || values.settingB8 > 1 || values.setting54 < 0 ||
+      values.setting54 > 1 || values.monitorKind < 0 || values.monitorKind > 0xFF) {
+    return kErrInvalid;
+  }
   CMonitorStateRecord fields;
   fields.monitorKind = static_cast<std::uint8_t>(values.monitorKind);
   fields.model = values.model;
   fields.serial = values.serial;
   fields.previousVersion = values.previousVersion;
   fields.stage = 100;
-  if (values.settingB8 < 0 || values.settingB8 > 1 || values.setting54 < 0 ||
-      values.setting54 > 1 || values.monitorKind < 0 || values.monitorKind > 0xFF) {
-    return kErrInvalid;
-  }
   fields.settingB8 = static_cast<std::uint8_t>(values.settingB8);
   fields.setting54 = static_cast<std::uint8_t>(values.setting54);
   FileHandle handle{};
-  const ResultCode code = store.CreateStateRecord(fields, &handle);
+  code = store.CreateStateRecord(fields, &handle);
   if (Failed(code)) {
     return code;
   }

@@ -31,16 +31,29 @@ bool AlreadyApplied(std::string_view target, std::string_view version) {
 
 }  // namespace
 
+ResultCode LoadUpdateFileForCheck(CUpdateFileStore& store, const std::filesystem::path& path,
+                                  FileHandle* loaded, std::string* broken) {
+  ResultCode code = store.LoadUpdateFile(path, loaded);
+  if (Succeeded(code)) {
+    code = store.CheckPackageRules(*loaded, broken);
+  }
+  return code;
+}
+
 ResultCode CheckUpdateFile(CUpdateFileStore& store, const std::filesystem::path& path,
                            std::string_view monitorModel, std::string_view monitorVersion,
-                           FileHandle* package) {
+                           FileHandle* package, std::string* broken) {
   FileHandle loaded{};
-  ResultCode code = store.LoadUpdateFile(path, &loaded);
-  if (Failed(code)) {
-    return code;
-  }
+  const ResultCode code = LoadUpdateFileForCheck(store, path, &loaded, broken);
+  return Failed(code) ? code
+                      : CheckLoadedUpdateFile(store, loaded, monitorModel, monitorVersion, package);
+}
+
+ResultCode CheckLoadedUpdateFile(CUpdateFileStore& store, FileHandle loaded,
+                                 std::string_view monitorModel, std::string_view monitorVersion,
+                                 FileHandle* package) {
   std::array<char, 17> model{};
-  code = store.GetFileItem(kItemModel, model.data(), model.size(), loaded);
+  ResultCode code = store.GetFileItem(kItemModel, model.data(), model.size(), loaded);
   if (Failed(code)) {
     return code;
   }

@@ -13,10 +13,16 @@ void CFileThread::Run() {
   if (owner_ == nullptr) {
     return;
   }
-  const std::string model = owner_->MonitorModelName();
-  const std::string version = owner_->MonitorVersionText();
+  // The file first: a file that cannot be loaded or never applies is refused before the
+  // monitor is asked anything.
+  FileHandle loaded{};
   FileHandle package{};
-  const ResultCode result = CheckUpdateFile(UpdateFileStore(), path_, model, version, &package);
+  ResultCode result = LoadUpdateFileForCheck(UpdateFileStore(), path_, &loaded);
+  if (result == kResultOk) {
+    const std::string model = owner_->MonitorModelName();
+    const std::string version = owner_->MonitorVersionText();
+    result = CheckLoadedUpdateFile(UpdateFileStore(), loaded, model, version, &package);
+  }
   if (result == kResultOk) {
     owner_->SetUpdateFile(package);
   }

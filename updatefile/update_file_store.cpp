@@ -7,6 +7,7 @@
 #include "updatefile/file_cipher.h"
 #include "updatefile/layout_parts.h"
 #include "updatefile/layouts.h"
+#include "updatefile/package_rules.h"
 #include "updatefile/supported_models.h"
 #include "updatefile/text_field.h"
 #include "updatefile/update_object.h"
@@ -129,16 +130,26 @@ void CUpdateFileStore::ReleaseUpdateFiles() {
   registered_.clear();
 }
 
+ResultCode CUpdateFileStore::CheckPackageRules(FileHandle handle, std::string* broken) {
+  const Found found = Lookup(handle);
+  return found.package != nullptr ? lf::CheckPackageRules(*found.package, broken) : kResultOk;
+}
+
+ResultCode CUpdateFileStore::CheckStateRecordSlot(std::string_view model) const {
+  if (!IsSupportedModel(CutAtNul(model))) {
+    return kErrNotSupported;
+  }
+  return record_.second ? kErrBackupLoaded : kResultOk;
+}
+
 ResultCode CUpdateFileStore::CreateStateRecord(const CMonitorStateRecord& fields,
                                                FileHandle* handle) {
   if (handle == nullptr) {
     return kErrInvalid;
   }
-  if (!IsSupportedModel(CutAtNul(fields.model))) {
-    return kErrNotSupported;
-  }
-  if (record_.second) {
-    return kErrBackupLoaded;
+  const ResultCode slot = CheckStateRecordSlot(fields.model);
+  if (Failed(slot)) {
+    return slot;
   }
   auto record = std::make_unique<CMonitorStateRecord>(fields);
   record->block.reset();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -41,10 +42,18 @@ class CUpdateFileStore {
   // Destroys every object; every handle and payload reference becomes invalid.
   void ReleaseUpdateFiles();
 
-  // Builds the state record from the header fields of `fields` (its block is ignored).
+  // Whether a state record for the model may be created: kErrNotSupported for a model
+  // that is not supported, kErrBackupLoaded when the store has one already.
+  ResultCode CheckStateRecordSlot(std::string_view model) const;
+  // Builds the state record from the header fields of `fields` (its block is ignored):
+  // CheckStateRecordSlot's codes first, then kErrInvalid for fields the layout refuses.
   ResultCode CreateStateRecord(const CMonitorStateRecord& fields, FileHandle* handle);
   // Marks the state record that the update procedure works on; attaching needs it.
   ResultCode SetStateRecordInUse(FileHandle handle);
+
+  // For a firmware package, the rules of package_rules.h (kErrChecksum with the broken rule
+  // in `broken`, optional); any other object passes.
+  ResultCode CheckPackageRules(FileHandle handle, std::string* broken = nullptr);
 
   bool PackageFitsMonitor(std::string_view version, FileHandle handle);
   ResultCode ExtractPackageBlock(std::string_view version, FileHandle source,

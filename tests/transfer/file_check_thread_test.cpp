@@ -20,8 +20,14 @@ using test::UpdateBench;
 
 class TestOwner : public FileCheckOwner {
  public:
-  std::string MonitorModelName() override { return model; }
-  std::string MonitorVersionText() override { return version; }
+  std::string MonitorModelName() override {
+    ++monitorAsked;
+    return model;
+  }
+  std::string MonitorVersionText() override {
+    ++monitorAsked;
+    return version;
+  }
   void SetFileResult(ResultCode code) override { result = code; }
   void SetUpdateFile(FileHandle handle) override { package = handle; }
 
@@ -29,6 +35,7 @@ class TestOwner : public FileCheckOwner {
   std::string version;
   ResultCode result = kErrFailed;
   FileHandle package{};
+  int monitorAsked = 0;  // reads of the monitor's model or version
 };
 
 void RunToEnd(CFileThread& worker) {
@@ -49,6 +56,11 @@ TEST(FileCheckThreadTest, LeavesTheVerdictAndOnlyAnAcceptedPackage) {
   const std::filesystem::path missing = file.parent_path() / "missing.pnu";
   const std::filesystem::path garbage = file.parent_path() / "garbage.pnu";
   std::ofstream(garbage) << "not an update file";
+  const std::filesystem::path reversed = file.parent_path() / "reversed.pnu";
+  PackagePlan reversedPlan = test::ThreeImagePackage();
+  reversedPlan.image3Length = 100;  // its region would end at 99, below its start 4096
+  test::WrittenPackage written;
+  ASSERT_EQ(test::WritePackageFile(reversed, "KT304A", version, reversedPlan, &written), kResultOk);
 
   struct Case {
     const char* what;
@@ -66,6 +78,7 @@ TEST(FileCheckThreadTest, LeavesTheVerdictAndOnlyAnAcceptedPackage) {
       {"monitor gave no version", file, "KT304A", "", kErrFailed},
       {"file missing", missing, "KT304A", version, kErrCannotOpen},
       {"not an update file", garbage, "KT304A", version, kErrChecksum},
+      {"a package that can never apply", reversed, "KT304A", version, kErrChecksum},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -78,6 +91,9 @@ TEST(FileCheckThreadTest, LeavesTheVerdictAndOnlyAnAcceptedPackage) {
     worker.SetPath(c.path);
     RunToEnd(worker);
     EXPECT_EQ(owner.result, c.expected);
+    // The monitor is asked only about a file that was loaded and can apply.
+    const bool fileRefused = c.expected == kErrCannotOpen || c.expected == kErrChecksum;
+    EXPECT_EQ(owner.monitorAsked, fileRefused ? 0 : 2);
     if (c.expected == kResultOk) {
       EXPECT_NE(owner.package, earlier);
       std::uint16_t kind = 0;

@@ -31,6 +31,12 @@ struct Variant {
   sim::MonitorConfig config = SmallMonitor();
 };
 
+sim::MonitorConfig WithBlocksOf(std::uint16_t blockSize) {
+  sim::MonitorConfig config = SmallMonitor();
+  config.blockSize = blockSize;
+  return config;
+}
+
 sim::MonitorConfig Presenting(sim::UpdatePresentation presentation) {
   sim::MonitorConfig config = SmallMonitor();
   config.updatePresentation = presentation;
@@ -78,6 +84,10 @@ std::vector<Variant> Variants() {
       {"loader as product 2, version 40000", Package(true, 9000, 6000),
        Presenting(sim::UpdatePresentation::kProduct2Version40000)},
       {"older monitor", Package(false, 9000, 6000), OlderMonitor()},
+      // The progress bar reaches its end whatever the monitor's block size.
+      {"blocks of 1024 bytes", Package(true, 9000, 6000), WithBlocksOf(1024)},
+      {"blocks of 4096 bytes", Package(true, 0, 0), WithBlocksOf(4096)},
+      {"blocks of 1000 bytes", Package(true, 9000, 0), WithBlocksOf(1000)},
   };
 }
 

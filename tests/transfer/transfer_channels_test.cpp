@@ -45,11 +45,11 @@ TEST(BlockImageTest, WritesVerifiesAndCountsBlocks) {
     std::uint32_t length;
     std::size_t blocks;  // per pass, counting the last partial or empty block
   };
+  // Progress counts 512-byte units: (length >> 9) + 1 steps per pass for every block size.
   const Case cases[] = {
       {512, 2048, 5},  // an exact multiple: the fifth block is a header alone
-      {512, 1000, 2},
-      {512, 0, 1},
-      {4096, 300, 1},
+      {512, 1000, 2},  {512, 0, 1},     {4096, 300, 1}, {4096, 10000, 3},
+      {1024, 5000, 5}, {1000, 5000, 6}, {768, 2048, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -71,7 +71,7 @@ TEST(BlockImageTest, WritesVerifiesAndCountsBlocks) {
     EXPECT_EQ(CountSets(journal, 0xC2), 2 + 2 * c.blocks);
     EXPECT_EQ(CountSets(journal, 0xC4), (c.length + 127) / 128);
     EXPECT_EQ(CountGets(journal, 0xC4), (c.length + 127) / 128);
-    EXPECT_EQ(steps.Steps(), static_cast<int>(2 * c.blocks));
+    EXPECT_EQ(steps.Steps(), static_cast<int>(2 * ((c.length >> 9) + 1)));
     const std::vector<std::uint8_t> flash = rig.monitor().BlockFlash();
     ASSERT_GE(flash.size(), c.length);
     EXPECT_TRUE(std::equal(image.data(), image.data() + c.length, flash.data()));

@@ -2,8 +2,11 @@
 // the last finished phase for the next attempt.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "app/result_message.h"
 #include "app/update_bookkeeping.h"
 #include "tests/transfer/update_bench.h"
 #include "transfer/stage_codes.h"
@@ -64,12 +67,6 @@ std::vector<Failure> Failures() {
     Failure f{"read-back differs",  {},           SmallMonitor(), test::ThreeImagePackage(),
               kErrReadBackMismatch, StagePrepared};
     f.faults.corruptBlockReadBack = true;
-    failures.push_back(f);
-  }
-  {
-    Failure f{"sub-image 1 too large", {},           SmallMonitor(), test::ThreeImagePackage(),
-              kErrImageTooLarge,       StagePrepared};
-    f.config.blockCount = 3;  // 1536 bytes for a 2000-byte image
     failures.push_back(f);
   }
   {
@@ -139,6 +136,76 @@ TEST(RunUpdateArgumentsTest, RefusesWhatItCannotWorkOn) {
   const std::optional<BackupRecord> onDisk = bench.BackupOnDisk();
   ASSERT_TRUE(onDisk.has_value());
   EXPECT_EQ(onDisk->stage, StageNew);
+}
+
+// Whether sub-image 1 fits is something only the monitor can tell. It is asked before the
+// first change to the monitor, so a sub-image it cannot take ends the update as a file it
+// cannot be updated with: nothing written, and closing leaves the monitor as it was with
+// no record.
+TEST(MonitorCapacityTest, SubImage1TooLargeIsRefusedBeforeAnythingChanges) {
+  sim::MonitorConfig config = SmallMonitor();
+  config.blockCount = 3;  // 1536 bytes for a 2000-byte image
+  UpdateBench bench(config);
+  const std::vector<std::uint8_t> flashBefore = bench.rig().monitor().BlockFlash();
+  const sim::MonitorSettings before = bench.rig().monitor().Settings();
+  ASSERT_EQ(bench.Capture(), kResultOk);
+  ASSERT_EQ(bench.CheckFile(bench.WritePackage(test::ThreeImagePackage())), kResultOk);
+
+  EXPECT_EQ(bench.Run(), kErrNoFittingBlock);
+  EXPECT_EQ(MessageForResult(kErrNoFittingBlock).textId, 554);
+  const std::optional<BackupRecord> onDisk = bench.BackupOnDisk();
+  ASSERT_TRUE(onDisk.has_value());
+  EXPECT_EQ(onDisk->stage, StageNew);
+  EXPECT_TRUE(onDisk->images.empty()) << "no package attached";
+  EXPECT_EQ(bench.rig().monitor().BlockFlash(), flashBefore);
+  EXPECT_EQ(bench.rig().monitor().Settings().b8, before.b8) << "the monitor was not prepared";
+
+  UpdateBookkeeping(bench.monitor(), bench.backup(), bench.PathSource()).RestoreOnCancel();
+  const sim::MonitorSettings after = bench.rig().monitor().Settings();
+  EXPECT_EQ(after.b8, before.b8);
+  EXPECT_EQ(after.s54, before.s54);
+  EXPECT_EQ(after.s53, before.s53);
+  EXPECT_EQ(after.s45, before.s45);
+  EXPECT_EQ(after.array22, before.array22);
+  EXPECT_FALSE(std::filesystem::exists(bench.BackupPath()));
+}
+
+// Setting 45 kept in the A4 value is read only so that the restore puts it back; a monitor
+// that does not answer that read gets 0, as a monitor without setting 45, and the update
+// goes on.
+TEST(SavedSettingsTest, AnUnreadableA4ValueIsRecordedAsOff) {
+  sim::MonitorConfig config = SmallMonitor();
+  config.setting45Control = sim::Setting45Control::kThroughA4;
+  config.settingA4 = 1200;
+  // The exchange that reads A4, found on a run without faults.
+  std::uint64_t a4Read = 0;
+  {
+    UpdateBench probe(config);
+    ASSERT_EQ(probe.Capture(), kResultOk);
+    ASSERT_EQ(probe.CheckFile(probe.WritePackage(test::ThreeImagePackage())), kResultOk);
+    probe.rig().monitor().ClearJournal();
+    ASSERT_EQ(probe.Run(), kResultOk);
+    for (const sim::JournalEntry& e : probe.rig().monitor().Journal()) {
+      if (e.page == 0xFF01 && e.usage == 0xA4 && e.direction == sim::Direction::kGet) {
+        a4Read = e.exchange;
+        break;
+      }
+    }
+    ASSERT_NE(a4Read, 0u);
+    BackupRecord saved = probe.backup();
+    ASSERT_EQ(ReadBackupRecord(&saved), kResultOk);
+    EXPECT_EQ(saved.setting45, 1) << "1200 is on";
+  }
+  UpdateBench bench(config);
+  ASSERT_EQ(bench.Capture(), kResultOk);
+  ASSERT_EQ(bench.CheckFile(bench.WritePackage(test::ThreeImagePackage())), kResultOk);
+  sim::FaultPlan faults;
+  faults.failExchange = a4Read;
+  bench.rig().monitor().SetFaults(faults);
+  EXPECT_EQ(bench.Run(), kResultOk);
+  BackupRecord saved = bench.backup();
+  ASSERT_EQ(ReadBackupRecord(&saved), kResultOk);
+  EXPECT_EQ(saved.setting45, 0);
 }
 
 // The power-cycle path of the main window: the monitor stays dark after its loader, the

@@ -101,9 +101,11 @@ void ReachState(UpdateBench& bench, const Interrupted& state) {
 
 class UpdateResumeTest : public testing::TestWithParam<Interrupted> {};
 
-TEST_P(UpdateResumeTest, ContinuesAtTheFirstUnfinishedPhase) {
-  const Interrupted& state = GetParam();
-  UpdateBench bench;
+// The resumed run on a monitor whose block channel moves blocks of `blockSize` bytes.
+void ResumeAt(const Interrupted& state, std::uint16_t blockSize) {
+  sim::MonitorConfig config = test::SmallMonitor();
+  config.blockSize = blockSize;
+  UpdateBench bench(config);
   const std::vector<std::uint32_t> b8Before = {bench.rig().monitor().Settings().b8};
   const PackagePlan plan = test::ThreeImagePackage();
   ASSERT_EQ(bench.Capture(), kResultOk);
@@ -137,6 +139,16 @@ TEST_P(UpdateResumeTest, ContinuesAtTheFirstUnfinishedPhase) {
   EXPECT_TRUE(bench.FlashHoldsPackage());
   EXPECT_EQ(bench.monitor().GetVersionDigits(1), bench.ExpectedVersion());
   EXPECT_EQ(std::vector<std::uint32_t>{bench.rig().monitor().Settings().b8}, b8Before);
+}
+
+// Progress moves in 512-byte units whatever the block size, so the resumed run's steps add
+// up to the range set from the record for every block size, one that is no power of two
+// among them.
+TEST_P(UpdateResumeTest, ContinuesAtTheFirstUnfinishedPhase) {
+  for (const int blockSize : {512, 1024, 4096, 1000}) {
+    SCOPED_TRACE(testing::Message() << "blocks of " << blockSize << " bytes");
+    ResumeAt(GetParam(), static_cast<std::uint16_t>(blockSize));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -167,8 +167,14 @@ TEST_F(BackupRecordTest, CreateRefusesWhatTheFileCouldNotHold) {
   values.settingB8 = 2;
   EXPECT_EQ(CreateBackupRecord(values, &backup, store_), kErrInvalid);
   EXPECT_EQ(CreateBackupRecord(Values(), nullptr, store_), kErrInvalid);
+  // The store's own refusals come before a value the record cannot hold.
+  values.model = "ZZ999";
+  EXPECT_EQ(CreateBackupRecord(values, &backup, store_), kErrNotSupported);
   ASSERT_EQ(CreateBackupRecord(Values(), &backup, store_), kResultOk);
   EXPECT_EQ(CreateBackupRecord(Values(), &backup, store_), kErrBackupLoaded);
+  values = Values();
+  values.setting54 = -1;
+  EXPECT_EQ(CreateBackupRecord(values, &backup, store_), kErrBackupLoaded);
 }
 
 TEST_F(BackupRecordTest, WithoutTheProgramsPath) {

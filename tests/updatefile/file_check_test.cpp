@@ -15,10 +15,18 @@ using testing::MakeRecord;
 using testing::SaveObject;
 using testing::TempFolder;
 
+// A package whose loader sub-images hold the image from address 0 up to their region's
+// end, as the transfer sends them.
 CUpdatePackage PackageFor(const std::vector<std::string>& keys, const std::string& target,
                           const std::string& model = "KT301A") {
   CUpdatePackage package = MakePackage(keys, model);
   package.targetVersion = testing::Field16(target);
+  for (auto& [key, block] : package.blocks) {
+    for (auto& [id, image] : block.images) {
+      image.start = 0;
+      image.end = image.PayloadSize() - 1;
+    }
+  }
   return package;
 }
 
@@ -43,7 +51,13 @@ TEST(FileCheck, VerdictOfEveryStep) {
   image.image = testing::MakeSubImage(1, 10);
   SaveObject(folder, "image.pnu", image);
   SaveObject(folder, "record.pnu", MakeRecord());
+  CUpdatePackage reversed = PackageFor({"000010000000000"}, "000020000300000");
+  reversed.blocks.begin()->second.images.at(3).start = 0x1000;
+  SaveObject(folder, "reversed.pnu", reversed);
   const Case cases[] = {
+      // A file the transfer could never carry out is broken, whatever the monitor.
+      {"region ends below its start", "reversed.pnu", "KT301A", "000010000100001", kErrChecksum},
+      {"broken and for another model", "reversed.pnu", "KT309Z", "", kErrChecksum},
       {"fits", "single.pnu", "KT301A", "000010000100001", kResultOk},
       {"no block fits", "single.pnu", "KT301A", "000020000100001", kErrNoFittingBlock},
       {"model in lower case", "single.pnu", "kt301a", "000010000100001", kErrModelMismatch},

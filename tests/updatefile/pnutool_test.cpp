@@ -216,6 +216,22 @@ TEST(Pnutool, CheckReportsTheVerdictAndExitsWithZero) {
   }
 }
 
+TEST(Pnutool, CheckNamesTheRuleABrokenPackageBreaks) {
+  TempFolder folder;
+  CUpdatePackage package = testing::MakePackage({"000010000000000"}, "KT302A");
+  package.blocks.begin()->second.images.erase(2);
+  CSubImage& image = package.blocks.begin()->second.images.at(3);
+  image.start = 0x3000;
+  image.end = 0x2FFF;
+  testing::SaveObject(folder, "reversed.pnu", package);
+  const ToolRun run = Pnutool({"check", folder / "reversed.pnu", "--model", "KT302A", "--version",
+                               "000010000400004", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["result"], "0x80000012");
+  EXPECT_EQ(json["broken"], "block 000010000000000, sub-image 3: its region ends below its start");
+}
+
 TEST(Pnutool, PackRefusesBadManifests) {
   TempFolder folder;
   std::filesystem::create_directory(folder / "inner");
@@ -232,6 +248,12 @@ TEST(Pnutool, PackRefusesBadManifests) {
       {"key": ")" +
            key2 + R"(", "sub_images": [{"id": 1, "duration": 1, "start": 0,
        "end": 9, "payload": "ok.bin"}]}]})";
+  };
+  // One block with one sub-image whose id and region are given.
+  auto loader = [](const std::string& region, const std::string& target = "000030000000000") {
+    return R"({"model": "KT301A", "target_version": ")" + target +
+           R"(", "blocks": [{"key": "000010000000000", "sub_images": [{)" + region +
+           R"(, "duration": 1, "payload": "ok.bin"}]}]})";
   };
   const struct {
     const char* name;
@@ -256,6 +278,16 @@ TEST(Pnutool, PackRefusesBadManifests) {
        R"({"model": "KT301A", "text": "x", "sub_image": {"id": 1, "duration": 1, "start": -1,
           "end": 1, "payload": "ok.bin"}})",
        "0x80000001"},
+      // Packages the transfer could never carry out are broken files.
+      {"region ends below its start", loader(R"("id": 3, "start": 9, "end": 0)"), "0x80000012"},
+      {"payload shorter than its region", loader(R"("id": 2, "start": 0, "end": 99)"),
+       "0x80000012"},
+      {"address beyond 24 bits", loader(R"("id": 2, "start": "0x1000000", "end": "0x1000009")"),
+       "0x80000012"},
+      {"target version of letters", loader(R"("id": 2, "start": 0, "end": 9)", "ABCDE0000000000"),
+       "0x80000012"},
+      {"no block", R"({"model": "KT301A", "target_version": "000030000000000", "blocks": []})",
+       "0x80000012"},
   };
   for (const auto& c : cases) {
     WriteText(folder / "inner" / "m.json", c.text);

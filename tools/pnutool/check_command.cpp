@@ -33,11 +33,15 @@ int RunCheck(std::span<const std::string> args) {
   }
   CUpdateFileStore store;
   FileHandle package{};
+  std::string broken;
   const ResultCode verdict = CheckUpdateFile(store, parsed->operands[0], *parsed->Option("--model"),
-                                             *parsed->Option("--version"), &package);
+                                             *parsed->Option("--version"), &package, &broken);
   char code[11];
   FormatResultCode(verdict, code);
   Json result = {{"result", code}, {"block_key", nullptr}, {"target_version", nullptr}};
+  if (!broken.empty()) {
+    result["broken"] = broken;
+  }
   if (Succeeded(verdict)) {
     std::string key;
     std::string target;

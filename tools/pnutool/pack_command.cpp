@@ -1,4 +1,5 @@
 // pack: builds an update file from a JSON manifest.
+#include <variant>
 #include <vector>
 
 #include "tools/pnutool/command_line.h"
@@ -6,6 +7,7 @@
 #include "tools/pnutool/manifest.h"
 #include "tools/pnutool/tool_failure.h"
 #include "updatefile/container.h"
+#include "updatefile/package_rules.h"
 
 namespace lf::pnutool {
 
@@ -19,6 +21,13 @@ int RunPack(std::span<const std::string> args) {
   ResultCode code = ReadManifest(parsed->operands[0], &object, &error);
   if (Failed(code)) {
     return ReportFailure(code, parsed->operands[0] + ": " + error);
+  }
+  // A package the transfer could never carry out is not written at all.
+  if (const auto* package = std::get_if<CUpdatePackage>(&object)) {
+    code = CheckPackageRules(*package, &error);
+    if (Failed(code)) {
+      return ReportFailure(code, parsed->operands[0] + ": " + error);
+    }
   }
   std::vector<std::uint8_t> plain;
   code = SerialiseUpdateObject(object, &plain);
