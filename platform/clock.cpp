@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -8,81 +9,88 @@ namespace {
 
 thread_local StopFlag* t_stopFlag = nullptr;
 
+std::int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+FastClock::FastClock(std::int64_t speed)
+    : speed_(std::max<std::int64_t>(speed, 1)), originMs_(SteadyMs()) {}
+
+FastClock::~FastClock() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  if (timer_.joinable()) {
+    timer_.join();
+  }
+}
+
+std::int64_t FastClock::NowMs() {
+  return originMs_ + (SteadyMs() - originMs_) * speed_;
+}
+
+std::int64_t FastClock::RealMs(std::int64_t ms) const {
+  return ms <= 0 ? 0 : (ms + speed_ - 1) / speed_;
+}
+
+bool FastClock::SleepMs(std::int64_t ms, StopFlag* stop) {
+  const std::int64_t real = RealMs(ms);
+  if (stop != nullptr) {
+    return !stop->WaitForStop(real);
+  }
+  if (real > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(real));
+  }
+  return true;
+}
+
+ScheduledId FastClock::ScheduleAfterMs(std::int64_t delayMs, std::function<void()> action) {
+  std::lock_guard lock(mutex_);
+  if (!timer_.joinable()) {
+    timer_ = std::thread([this] { RunTimer(); });
+  }
+  ScheduledId id = actions_.Add(NowMs() + std::max<std::int64_t>(delayMs, 0), std::move(action));
+  wake_.notify_all();
+  return id;
+}
+
+bool FastClock::Cancel(ScheduledId id) {
+  std::lock_guard lock(mutex_);
+  return actions_.Remove(id);
+}
+
+void FastClock::RunTimer() {
+  std::unique_lock lock(mutex_);
+  while (!quit_) {
+    std::int64_t due = 0;
+    std::function<void()> action;
+    if (!actions_.NextDue(&due)) {
+      wake_.wait(lock);
+      continue;
+    }
+    if (!actions_.TakeDue(NowMs(), &due, &action)) {
+      wake_.wait_for(lock,
+                     std::chrono::milliseconds(std::max<std::int64_t>(RealMs(due - NowMs()), 1)));
+      continue;
+    }
+    lock.unlock();
+    action();
+    lock.lock();
+  }
+}
+
+namespace {
+
 // The monotonic system clock. Scheduled actions run on one timer thread, started on first
 // use and joined when the program ends.
-class SystemClock : public Clock {
- public:
-  ~SystemClock() override {
-    {
-      std::lock_guard lock(mutex_);
-      quit_ = true;
-    }
-    wake_.notify_all();
-    if (timer_.joinable()) {
-      timer_.join();
-    }
-  }
-
-  std::int64_t NowMs() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-
-  bool SleepMs(std::int64_t ms, StopFlag* stop) override {
-    if (stop != nullptr) {
-      return !stop->WaitForStop(ms);
-    }
-    if (ms > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
-    return true;
-  }
-
-  ScheduledId ScheduleAfterMs(std::int64_t delayMs, std::function<void()> action) override {
-    std::lock_guard lock(mutex_);
-    if (!timer_.joinable()) {
-      timer_ = std::thread([this] { RunTimer(); });
-    }
-    ScheduledId id = actions_.Add(NowMs() + std::max<std::int64_t>(delayMs, 0), std::move(action));
-    wake_.notify_all();
-    return id;
-  }
-
-  bool Cancel(ScheduledId id) override {
-    std::lock_guard lock(mutex_);
-    return actions_.Remove(id);
-  }
-
- private:
-  void RunTimer() {
-    std::unique_lock lock(mutex_);
-    while (!quit_) {
-      std::int64_t due = 0;
-      std::function<void()> action;
-      if (!actions_.NextDue(&due)) {
-        wake_.wait(lock);
-        continue;
-      }
-      if (!actions_.TakeDue(NowMs(), &due, &action)) {
-        wake_.wait_for(lock, std::chrono::milliseconds(due - NowMs()));
-        continue;
-      }
-      lock.unlock();
-      action();
-      lock.lock();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool quit_ = false;
-  ScheduledActions actions_;
-  std::thread timer_;
-};
-
-SystemClock& GetSystemClock() {
-  static SystemClock clock;
+FastClock& GetSystemClock() {
+  static FastClock clock(1);
   return clock;
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace lf {
@@ -98,6 +99,38 @@ class ScheduledActions {
   ScheduledId nextId_ = 1;
   // (due time, id) -> action; ids grow, so equal times keep their order.
   std::map<std::pair<std::int64_t, ScheduledId>, std::function<void()>> pending_;
+};
+
+// Real time running `speed` times faster: NowMs advances speed milliseconds per real one, a
+// sleep of ms lasts ms / speed real milliseconds (rounded up), and scheduled actions run on
+// a timer thread of the clock's own. Speed 1 is the system's monotonic clock. The emulated
+// monitor's demo runs on it, so that the protocol's waits pass quickly but still in real
+// time.
+class FastClock : public Clock {
+ public:
+  explicit FastClock(std::int64_t speed);
+  ~FastClock() override;
+  FastClock(const FastClock&) = delete;
+  FastClock& operator=(const FastClock&) = delete;
+
+  std::int64_t NowMs() override;
+  bool SleepMs(std::int64_t ms, StopFlag* stop) override;
+  ScheduledId ScheduleAfterMs(std::int64_t delayMs, std::function<void()> action) override;
+  bool Cancel(ScheduledId id) override;
+  std::int64_t speed() const { return speed_; }
+
+ private:
+  // Real milliseconds for ms of this clock.
+  std::int64_t RealMs(std::int64_t ms) const;
+  void RunTimer();
+
+  const std::int64_t speed_;
+  const std::int64_t originMs_;  // real and clock time agree here
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool quit_ = false;
+  ScheduledActions actions_;
+  std::thread timer_;
 };
 
 // Virtual time for tests. A sleep of any thread moves time forward at once and, on that

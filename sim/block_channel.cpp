@@ -26,6 +26,14 @@ BlockChannel::BlockChannel(std::uint16_t blockSize, std::uint16_t blockCount)
       blockCount_(blockCount),
       flash_(static_cast<std::size_t>(blockSize) * blockCount, 0xFF) {}
 
+bool BlockChannel::RestoreFlash(std::span<const std::uint8_t> kept) {
+  if (kept.size() > flash_.size()) {
+    return false;
+  }
+  std::fill(std::copy(kept.begin(), kept.end(), flash_.begin()), flash_.end(), 0xFF);
+  return true;
+}
+
 bool BlockChannel::WriteHeader(std::span<const std::uint8_t> header) {
   if (header.size() < 10 || header[8] != 0 || header[9] != 0) {
     return false;

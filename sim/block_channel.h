@@ -30,6 +30,9 @@ class BlockChannel {
   // Forgets the selected block (power loss or restart); the flash stays.
   void ResetVolatile();
   const std::vector<std::uint8_t>& Flash() const { return flash_; }
+  // Puts back flash kept from an earlier life (the rest reads erased); false when it is
+  // larger than the flash.
+  bool RestoreFlash(std::span<const std::uint8_t> kept);
 
  private:
   enum class Selection { kNone, kFirmwareBlock, kVersionBlock };

@@ -98,6 +98,52 @@ void EmulatedMonitor::UpdatePresence() {
   }
 }
 
+MonitorState EmulatedMonitor::KeptStateLocked() const {
+  MonitorState state;
+  state.factoryVersion = firmware_.FactoryVersion();
+  state.settings = firmware_.Settings();
+  state.mode = switchPending_ ? switchTarget_ : mode_;
+  state.blockFlash = WithoutErasedTail(firmware_.Blocks().Flash());
+  state.loaderFlash[0] = WithoutErasedTail(firmware_.Loader().Flash(0));
+  state.loaderFlash[1] = WithoutErasedTail(firmware_.Loader().Flash(1));
+  return state;
+}
+
+void EmulatedMonitor::KeepState() {
+  writesNotKept_ = false;
+  if (stateListener_) {
+    stateListener_(KeptStateLocked());
+  }
+}
+
+void EmulatedMonitor::KeepStateNow() {
+  std::lock_guard lock(mutex_);
+  KeepState();
+}
+
+MonitorState EmulatedMonitor::KeptState() {
+  std::lock_guard lock(mutex_);
+  return KeptStateLocked();
+}
+
+bool EmulatedMonitor::RestoreState(const MonitorState& state) {
+  std::lock_guard lock(mutex_);
+  if (!firmware_.Restore(state.factoryVersion, state.settings, state.blockFlash,
+                         state.loaderFlash)) {
+    return false;
+  }
+  ++timeline_;
+  LoseVolatileState();
+  mode_ = state.mode;
+  UpdatePresence();
+  return true;
+}
+
+void EmulatedMonitor::SetStateListener(StateListener listener) {
+  std::lock_guard lock(mutex_);
+  stateListener_ = std::move(listener);
+}
+
 void EmulatedMonitor::LoseVolatileState() {
   firmware_.ResetVolatile();
   switchPending_ = false;
@@ -113,6 +159,7 @@ void EmulatedMonitor::PowerCycle() {
   mode_ = MonitorMode::kNormal;
   powered_ = true;
   UpdatePresence();
+  KeepState();
 }
 
 void EmulatedMonitor::PowerOff() {
@@ -122,6 +169,7 @@ void EmulatedMonitor::PowerOff() {
   LoseVolatileState();
   mode_ = MonitorMode::kNormal;  // the next power-up starts the normal firmware
   UpdatePresence();
+  KeepState();
 }
 
 void EmulatedMonitor::PowerOn() {
@@ -163,6 +211,7 @@ void EmulatedMonitor::Apply(ModeRequest request) {
   }
   if (request == ModeRequest::kEnterUpdateMode && !faults_.neverEnterUpdateMode) {
     switchPending_ = true;
+    switchTarget_ = MonitorMode::kUpdate;
     Schedule(config_.updateModeLeaveMs, [](EmulatedMonitor& m) {
       m.switching_ = true;
       m.UpdatePresence();
@@ -171,9 +220,11 @@ void EmulatedMonitor::Apply(ModeRequest request) {
       m.LoseVolatileState();
       m.mode_ = MonitorMode::kUpdate;
       m.UpdatePresence();
+      m.KeepState();
     });
   } else if (request == ModeRequest::kRestartFromLoader && !faults_.neverLeaveUpdateMode) {
     switchPending_ = true;
+    switchTarget_ = MonitorMode::kNormal;
     Schedule(config_.restartLeaveMs, [](EmulatedMonitor& m) {
       if (m.config_.returnsAfterLoader) {
         m.switching_ = true;
@@ -184,14 +235,19 @@ void EmulatedMonitor::Apply(ModeRequest request) {
         m.mode_ = MonitorMode::kNormal;
       }
       m.UpdatePresence();
+      m.KeepState();
     });
     if (config_.returnsAfterLoader) {
       Schedule(config_.restartArriveMs, [](EmulatedMonitor& m) {
         m.LoseVolatileState();
         m.mode_ = MonitorMode::kNormal;
         m.UpdatePresence();
+        m.KeepState();
       });
     }
+  }
+  if (switchPending_) {
+    KeepState();
   }
 }
 
@@ -213,6 +269,7 @@ bool EmulatedMonitor::BeginExchange(hid::TransferResult* result) {
     LoseVolatileState();
     mode_ = MonitorMode::kNormal;
     UpdatePresence();
+    KeepState();
     *result = hid::TransferResult::kNotConnected;
     return false;
   }
@@ -291,6 +348,9 @@ hid::TransferResult EmulatedMonitor::GetFeature(std::uint64_t epoch, const Repor
     Record(reportId, layout, Direction::kGet, {}, result);
     return result;
   }
+  if (writesNotKept_) {
+    KeepState();
+  }
   std::vector<std::uint8_t> data;
   if (!ReadReport(layout, reportId, &data)) {
     Record(reportId, layout, Direction::kGet, {}, hid::TransferResult::kFailed);
@@ -324,6 +384,7 @@ hid::TransferResult EmulatedMonitor::SetFeature(std::uint64_t epoch, const Repor
   result = ok ? hid::TransferResult::kOk : hid::TransferResult::kFailed;
   Record(reportId, layout, Direction::kSet, data, result);
   if (ok) {
+    writesNotKept_ = true;
     Apply(request);
   }
   return result;

@@ -17,6 +17,7 @@
 #include "sim/exchange_journal.h"
 #include "sim/monitor_config.h"
 #include "sim/monitor_firmware.h"
+#include "sim/monitor_state.h"
 #include "sim/report_layout.h"
 
 namespace lf::sim {
@@ -56,6 +57,21 @@ class EmulatedMonitor : public std::enable_shared_from_this<EmulatedMonitor> {
   void PowerOn();
   void Unplug();
   void Plug();
+
+  // What the monitor keeps (monitor_state.h) as it stands now; the mode is the one it runs
+  // in once a switch under way has ended.
+  MonitorState KeptState();
+  // Starts again from a kept state, as after a power-up in that mode (a switch under way
+  // is forgotten); false, with nothing changed, when a flash in it does not fit.
+  bool RestoreState(const MonitorState& state);
+  // Called, with the monitor's lock held, whenever the kept state must reach its file
+  // before the monitor goes on: when a mode switch begins or ends, at a power loss, and
+  // before the monitor answers the first read after writes (so whatever the host has seen
+  // is kept). The listener must not call back into the monitor.
+  using StateListener = std::function<void(const MonitorState&)>;
+  void SetStateListener(StateListener listener);
+  // Hands the kept state to the state listener now (a periodic save, the end of a demo).
+  void KeepStateNow();
 
   void SetFaults(const FaultPlan& faults);
   // Sets the status word (0xFF01:0xC0; bit 0x100 means busy) until the next power-up.
@@ -98,6 +114,9 @@ class EmulatedMonitor : public std::enable_shared_from_this<EmulatedMonitor> {
   // Runs step after delayMs of the clock, unless a power event came first.
   void Schedule(std::int64_t delayMs, std::function<void(EmulatedMonitor&)> step);
   void LoseVolatileState();
+  MonitorState KeptStateLocked() const;
+  // Hands the kept state to the state listener.
+  void KeepState();
   // Raises removal and arrival for the difference between the old and the new presence.
   void UpdatePresence();
   bool Visible() const { return powered_ && plugged_ && !switching_; }
@@ -118,6 +137,9 @@ class EmulatedMonitor : public std::enable_shared_from_this<EmulatedMonitor> {
   std::uint64_t epoch_ = 1;
   std::uint64_t timeline_ = 0;  // raised by power events; scheduled steps of an older one lapse
   bool switchPending_ = false;
+  MonitorMode switchTarget_ = MonitorMode::kNormal;  // where a pending switch leads
+  StateListener stateListener_;
+  bool writesNotKept_ = false;  // writes since the state listener last saw the state
   std::uint64_t exchanges_ = 0;
   std::vector<JournalEntry> journal_;
 };

@@ -6,6 +6,15 @@ namespace lf::sim {
 
 LoaderChannel::LoaderChannel(std::size_t flashBytes) : flashBytes_(flashBytes) {}
 
+bool LoaderChannel::RestoreFlash(std::size_t target, std::span<const std::uint8_t> kept) {
+  if (target > 1 || kept.size() > flashBytes_) {
+    return false;
+  }
+  flash_[target].assign(kept.begin(), kept.end());
+  written_[target].assign(kept.size(), false);
+  return true;
+}
+
 bool LoaderChannel::SelectTarget(std::uint32_t target) {
   if (target > 1) {
     return false;

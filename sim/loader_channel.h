@@ -36,6 +36,9 @@ class LoaderChannel {
   void ResetVolatile();
   // The target's flash as far as it was ever written (erased bytes read 0xFF).
   const std::vector<std::uint8_t>& Flash(std::size_t target) const { return flash_[target]; }
+  // Puts back a target's flash kept from an earlier life; false when it is larger than the
+  // flash.
+  bool RestoreFlash(std::size_t target, std::span<const std::uint8_t> kept);
 
  private:
   std::size_t flashBytes_;

@@ -40,6 +40,7 @@ constexpr std::uint32_t kLoaderPrepareValue = 2;
 
 MonitorFirmware::MonitorFirmware(const MonitorConfig& config)
     : config_(config),
+      factoryVersion_(config.version),
       blocks_(config.blockSize, config.blockCount),
       loader_(config.loaderFlashBytes) {
   settings_.b8 = config.settingB8;
@@ -67,8 +68,25 @@ void MonitorFirmware::ResetVolatile() {
   loader_.ResetVolatile();
 }
 
+bool MonitorFirmware::Restore(const VersionWords& factoryVersion, const MonitorSettings& settings,
+                              std::span<const std::uint8_t> blockFlash,
+                              const std::array<std::vector<std::uint8_t>, 2>& loaderFlash) {
+  BlockChannel blocks = blocks_;
+  LoaderChannel loader = loader_;
+  if (!blocks.RestoreFlash(blockFlash) || !loader.RestoreFlash(0, loaderFlash[0]) ||
+      !loader.RestoreFlash(1, loaderFlash[1])) {
+    return false;
+  }
+  factoryVersion_ = factoryVersion;
+  settings_ = settings;
+  blocks_ = std::move(blocks);
+  loader_ = std::move(loader);
+  ResetVolatile();
+  return true;
+}
+
 VersionWords MonitorFirmware::RunningVersion() const {
-  VersionWords running = config_.version;
+  VersionWords running = factoryVersion_;
   std::optional<VersionWords> header = ParseTestFirmwareHeader(blocks_.Flash());
   if (header) {
     running.a = header->a != 0 ? header->a : running.a;

@@ -25,6 +25,7 @@ struct MonitorSettings {
   std::uint32_t a4 = 0;
   std::uint32_t word09 = 0;
   std::array<std::uint8_t, 64> array22{};
+  friend bool operator==(const MonitorSettings&, const MonitorSettings&) = default;
 };
 
 // A mode change the host asked for with the last write.
@@ -45,6 +46,13 @@ class MonitorFirmware {
   void ResetVolatile();
 
   const MonitorSettings& Settings() const { return settings_; }
+  // The words the monitor reports while no test firmware says otherwise.
+  const VersionWords& FactoryVersion() const { return factoryVersion_; }
+  // Takes back what an earlier life kept (factory words, settings, flash); false, with
+  // nothing changed, when a flash does not fit.
+  bool Restore(const VersionWords& factoryVersion, const MonitorSettings& settings,
+               std::span<const std::uint8_t> blockFlash,
+               const std::array<std::vector<std::uint8_t>, 2>& loaderFlash);
   // The settings as the monitor applies them, whichever controls carry them: 54 and 53 from
   // their own values or from bits 0x20 / 0x10 of the word 0xFF00:0x09 (bit clear means 1);
   // 45 from its own value, from 0xFF01:0xA4 (1200 means 1) or 0 without either.
@@ -68,6 +76,7 @@ class MonitorFirmware {
   void FillVersionArray(std::span<std::uint8_t> out) const;
 
   const MonitorConfig config_;
+  VersionWords factoryVersion_;
   MonitorSettings settings_;
   BlockChannel blocks_;
   LoaderChannel loader_;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +125,31 @@ TEST(SystemClockTest, ScheduledActionRunsOnTheTimerThreadAfterItsDelay) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_GE(ranAt.load(), start + 30);
+}
+
+TEST(FastClockTest, WaitsOfTheClockPassSpeedTimesFasterInRealTime) {
+  FastClock clock(100);
+  InstallClock(&clock);
+  const auto realStart = std::chrono::steady_clock::now();
+  const std::int64_t start = NowMs();
+  std::atomic<std::int64_t> ranAt{-1};
+  ScheduleAfterMs(3000, [&] { ranAt = NowMs(); });
+  EXPECT_TRUE(SleepMs(5000));
+  const auto realMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - realStart)
+                          .count();
+  EXPECT_GE(NowMs(), start + 5000);
+  for (int i = 0; i < 500 && ranAt.load() == -1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(ranAt.load(), start + 3000);
+  // 5 s of the clock are 50 real ms; far less than the 5 s a system-clock sleep takes.
+  EXPECT_LT(realMs, 2500);
+  auto stop = std::make_shared<StopFlag>();
+  ScopedStopFlag bound(stop);
+  stop->RequestStop();
+  EXPECT_FALSE(SleepMs(1000));
+  InstallClock(nullptr);
 }
 
 }  // namespace
