@@ -1,0 +1,133 @@
+// The demo session: the emulated monitor installed in place of the real bus, its state
+// carried across sessions by the state file, the backup record kept beside that file (or
+// in a private folder that goes with the session), and a file that is not a monitor's
+// state refused without touching it.
+#include "app/emulated_session.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "discovery/device_class.h"
+#include "discovery/device_list.h"
+#include "discovery/monitor_entry.h"
+#include "platform/hid/hid_bus.h"
+#include "protocol/loader_channel.h"
+#include "protocol/setting_commands.h"
+#include "sim/monitor_state.h"
+#include "updatefile/backup_path.h"
+#include "updatefile/whole_file.h"
+
+namespace lf {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EmulatedSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "lf-session-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    stateFile_ = folder_ / "demo.state";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  // The demo monitor as the host finds it on the installed bus.
+  static CHidWin* DemoMonitor() {
+    const sim::MonitorConfig demo = EmulatedSession::DemoMonitorConfig();
+    return FindConnectedMonitor(demo.model, demo.serial);
+  }
+
+  sim::MonitorState StateOnDisk() {
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(ReadWholeFile(stateFile_, 1u << 24, &bytes), kResultOk);
+    sim::MonitorState state;
+    std::string error;
+    EXPECT_TRUE(sim::DecodeMonitorState(bytes, &state, &error)) << error;
+    return state;
+  }
+
+  fs::path folder_;
+  fs::path stateFile_;
+};
+
+TEST_F(EmulatedSessionTest, WithoutStateFileTheRecordLivesInAPrivateFolderThatGoesWithIt) {
+  fs::path backupFolder;
+  {
+    EmulatedSession session;
+    ASSERT_TRUE(session.Error().empty()) << session.Error();
+    EXPECT_EQ(&hid::GetHidBus(), &session.bus());
+    ASSERT_NE(DemoMonitor(), nullptr);
+    backupFolder = session.BackupFolder();
+    struct stat info {};
+    ASSERT_EQ(stat(backupFolder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(fs::path(BackupPath([] { return std::optional<std::string>("/usr/bin/x"); })),
+              backupFolder / ".backup");
+    EXPECT_EQ(session.clock().speed(), EmulatedSession::kDemoSpeed);
+  }
+  EXPECT_FALSE(fs::exists(backupFolder));
+  const std::string besideProgram = (folder_ / "lumaflash").string();
+  EXPECT_EQ(fs::path(BackupPath([&] { return std::optional<std::string>(besideProgram); })),
+            folder_ / ".backup")
+      << "the normal rule is back";
+}
+
+TEST_F(EmulatedSessionTest, TheMonitorKeepsItsSettingsAndItsLoaderAcrossSessions) {
+  {
+    EmulatedSession session(stateFile_);
+    ASSERT_TRUE(session.Error().empty()) << session.Error();
+    EXPECT_EQ(session.BackupFolder(), folder_);
+    EXPECT_TRUE(fs::exists(stateFile_)) << "written at the start";
+    CHidWin* monitor = DemoMonitor();
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_EQ(WriteSetting54(monitor, 0), kResultOk);
+    ASSERT_EQ(RequestUpdateMode(monitor, nullptr, nullptr), kResultOk);
+    // The switch has begun: the file already says the monitor runs its loader.
+    EXPECT_EQ(StateOnDisk().mode, sim::MonitorMode::kUpdate);
+    EXPECT_EQ(StateOnDisk().settings.s54, 0u);
+  }
+  EmulatedSession again(stateFile_);
+  ASSERT_TRUE(again.Error().empty()) << again.Error();
+  EXPECT_EQ(again.monitor().Mode(), sim::MonitorMode::kUpdate);
+  EXPECT_EQ(again.monitor().Setting54(), 0u);
+  EXPECT_EQ(CountUpdateModeDevices(), 1u);
+}
+
+TEST_F(EmulatedSessionTest, AWriteWithoutAReadIsKeptWithinASecond) {
+  EmulatedSession session(stateFile_);
+  ASSERT_TRUE(session.Error().empty()) << session.Error();
+  ASSERT_EQ(WriteSetting54(DemoMonitor(), 0), kResultOk);
+  for (int i = 0; i < 40 && StateOnDisk().settings.s54 != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(StateOnDisk().settings.s54, 0u);
+}
+
+TEST_F(EmulatedSessionTest, AFileThatIsNotAMonitorStateIsRefusedAndLeftAlone) {
+  std::ofstream(stateFile_) << "my notes";
+  hid::HidBus* before = &hid::GetHidBus();
+  {
+    EmulatedSession session(stateFile_);
+    EXPECT_NE(session.Error().find(stateFile_.string()), std::string::npos) << session.Error();
+    EXPECT_NE(session.Error().find("not an emulated monitor's state"), std::string::npos);
+    EXPECT_EQ(&hid::GetHidBus(), before) << "nothing is installed";
+  }
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(ReadWholeFile(stateFile_, 100, &bytes), kResultOk);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "my notes");
+}
+
+}  // namespace
+}  // namespace lf
