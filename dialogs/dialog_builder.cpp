@@ -1,9 +1,12 @@
 #include "dialogs/dialog_builder.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "dialogs/dialog_units.h"
 
@@ -36,6 +39,26 @@ QWidget* CreateEdit(QWidget* parent, unsigned style) {
   return edit;
 }
 
+QWidget* CreateDropDownList(QWidget* parent, unsigned style) {
+  auto* list = new QComboBox(parent);
+  list->setEditable(false);
+  list->setInsertPolicy(QComboBox::NoInsert);  // rows stay in the order they are added
+  list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  if (!(style & kStyleVScroll))
+    list->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  return list;
+}
+
+// A drop-down list's template rectangle holds the one-line field and the list dropped below
+// it: the field keeps its own height and the rest of the rectangle decides how many rows
+// the dropped list shows.
+void PlaceDropDownList(QComboBox* list, const QRect& rect) {
+  const int field = list->sizeHint().height();
+  const int row = std::max(1, list->fontMetrics().height());
+  list->setMaxVisibleItems(std::max(1, (rect.height() - field) / row));
+  list->setGeometry(rect.x(), rect.y(), rect.width(), std::min(field, rect.height()));
+}
+
 QWidget* CreateControl(QWidget* parent, const ControlTemplate& control) {
   QWidget* widget = nullptr;
   switch (control.kind) {
@@ -51,6 +74,9 @@ QWidget* CreateControl(QWidget* parent, const ControlTemplate& control) {
       break;
     case ControlKind::kCheckBox:
       widget = new QCheckBox(parent);
+      break;
+    case ControlKind::kDropDownList:
+      widget = CreateDropDownList(parent, control.style);
       break;
   }
   if (control.kind != ControlKind::kStatic) {
@@ -69,7 +95,11 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& dialogTemplate, const QF
   dialog->setFixedSize(DialogUnitsToPixels(dialogTemplate.size, base));
   for (const ControlTemplate& control : dialogTemplate.controls) {
     QWidget* widget = CreateControl(dialog, control);
-    widget->setGeometry(DialogUnitsToPixels(control.rect, base));
+    const QRect rect = DialogUnitsToPixels(control.rect, base);
+    if (auto* list = qobject_cast<QComboBox*>(widget))
+      PlaceDropDownList(list, rect);
+    else
+      widget->setGeometry(rect);
     widget->show();
   }
 }

@@ -58,6 +58,8 @@ bool ReadKind(const QString& name, ControlKind* kind) {
     *kind = ControlKind::kButton;
   else if (name == "checkbox")
     *kind = ControlKind::kCheckBox;
+  else if (name == "dropdownlist")
+    *kind = ControlKind::kDropDownList;
   else
     return false;
   return true;

@@ -10,7 +10,14 @@
 
 namespace lf {
 
-enum class ControlKind { kStatic, kEdit, kButton, kCheckBox };
+enum class ControlKind {
+  kStatic,
+  kEdit,
+  kButton,
+  kCheckBox,
+  kDropDownList,  // "dropdownlist": a list that drops down from a one-line field, not
+                  // sorted; the rectangle's height includes the dropped list
+};
 
 // Style flags of a control, named in the template files as the strings in brackets.
 enum ControlStyle : unsigned {

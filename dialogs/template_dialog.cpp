@@ -38,13 +38,17 @@ bool CTemplateDialog::CreateFromTemplate() {
 int CTemplateDialog::DoModal() {
   if (!CreateFromTemplate())
     return kIdFailed;
+  // A dialog may end while it initialises (before it was ever shown).
+  if (!running_)
+    return result();
   return exec();
 }
 
 bool CTemplateDialog::OpenModal() {
   if (!CreateFromTemplate())
     return false;
-  open();
+  if (running_)
+    open();
   return true;
 }
 

@@ -19,10 +19,12 @@ class CTemplateDialog : public QDialog {
 
   explicit CTemplateDialog(int templateId, QWidget* parent = nullptr);
 
-  // Shows the dialog and returns once it has ended, with kIdOk, kIdCancel or kIdFailed.
+  // Shows the dialog and returns once it has ended, with kIdOk, kIdCancel or kIdFailed;
+  // a dialog that ends while OnInitDialog runs is never shown.
   int DoModal();
   // Shows the dialog modally and returns at once (for callers running their own event
-  // loop); false when the template cannot be loaded.
+  // loop); false when the template cannot be loaded. A dialog that ends while OnInitDialog
+  // runs is not shown: it has emitted finished() with its result already.
   bool OpenModal();
   void EndDialog(int result);
 

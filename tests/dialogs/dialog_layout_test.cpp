@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -8,7 +9,11 @@
 #include "dialogs/dialog_template.h"
 #include "dialogs/dialog_units.h"
 #include "dialogs/pre_warning_dlg.h"
+#include "dialogs/select_monitor_dlg.h"
 #include "dialogs/template_dialog.h"
+#include "dialogs/window_placement.h"
+#include "platform/hid/hid_bus.h"
+#include "sim/emulated_bus.h"
 #include "tests/dialogs/qt_test_env.h"
 
 namespace lf {
@@ -39,7 +44,7 @@ TEST(DialogUnits, ScaleByAQuarterAndAnEighthOfTheBaseUnits) {
 }
 
 TEST(DialogTemplate, EveryDialogTemplateLoads) {
-  for (int id : {169, 186, 187}) {
+  for (int id : {142, 169, 186, 187}) {
     DialogTemplate dialogTemplate;
     QString error;
     EXPECT_TRUE(LoadDialogTemplate(id, &dialogTemplate, &error))
@@ -112,6 +117,42 @@ TEST(DialogBuilder, PlacesControlsFromTheDialogFont) {
   EXPECT_EQ(dialog.Control(1018)->geometry(), DialogUnitsToPixels(QRect(312, 162, 50, 18), base));
   EXPECT_EQ(dialog.Control<QCheckBox>(1040), nullptr);
   dialog.EndDialog(CTemplateDialog::kIdCancel);
+}
+
+// A drop-down list's rectangle holds the field and the list dropped below it.
+TEST(DialogBuilder, DropDownListKeepsItsFieldHeightAndDropsTheRest) {
+  sim::EmulatedBus bus;  // no monitor: the dialog lists nothing
+  hid::InstallHidBus(&bus);
+  CSelectMonitorUserDlg dialog;
+  ASSERT_TRUE(dialog.OpenModal());
+  const DialogBaseUnits base = BaseUnitsOf(dialog.font());
+  const QRect rect = DialogUnitsToPixels(QRect(7, 26, 137, 78), base);
+  auto* list = dialog.Control<QComboBox>(1016);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->geometry().topLeft(), rect.topLeft());
+  EXPECT_EQ(list->width(), rect.width());
+  EXPECT_LT(list->height(), rect.height());
+  EXPECT_LE(list->geometry().bottom(), dialog.Control(1017)->geometry().top())
+      << "the field stays clear of the buttons below it";
+  EXPECT_GE(list->maxVisibleItems(), 4);
+  EXPECT_FALSE(list->isEditable());
+  dialog.EndDialog(CTemplateDialog::kIdCancel);
+  hid::InstallHidBus(nullptr);
+}
+
+TEST(WindowPlacement, CentredAndOneThirdDown) {
+  struct Case {
+    QRect area;
+    QSize window;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {{0, 0, 800, 600}, {200, 90}, {300, 170}},
+      {{10, 30, 801, 601}, {200, 90}, {310, 200}},   // 300.5 and 170.33 truncate
+      {{0, 0, 800, 600}, {1000, 700}, {-100, -33}},  // larger than the area: toward zero
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PlaceOneThirdDown(c.area, c.window), c.expected) << c.area.width();
 }
 
 }  // namespace
