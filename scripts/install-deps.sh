@@ -9,7 +9,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   # libraries
-  nlohmann-json3-dev libudev-dev libasound2-dev qt6-base-dev qt6-base-dev-tools
+  nlohmann-json3-dev libcli11-dev libudev-dev libasound2-dev qt6-base-dev qt6-base-dev-tools
   # Japanese glyphs for the dialogs
   fonts-noto-cjk
   # the VM that runs the real-kernel HID tests

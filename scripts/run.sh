@@ -2,9 +2,10 @@
 # The tool's main job on this machine: builds what is missing and updates a monitor.
 #   scripts/run.sh             the sample update file on the built-in emulated monitor (the
 #                              sample carries test firmware, so it never goes to a real one)
-#   scripts/run.sh FILE.pnu    FILE on the connected monitor, or on the emulated monitor when
-#                              none is connected; a real monitor is updated only after the
-#                              user confirms the warning's two points at the console
+#   scripts/run.sh ARGS...     lumaflash-update ARGS: FILE.pnu updates the connected monitor
+#                              after the user confirms the warning's two points at the console
+#                              (or with --yes); --emulated[=STATE_FILE] FILE.pnu the emulated
+#                              one; --list, --discard-interrupted, --help
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

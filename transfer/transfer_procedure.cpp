@@ -7,6 +7,7 @@
 #include "transfer/transfer_backup_items.h"
 #include "transfer/transfer_block_image.h"
 #include "transfer/transfer_mode_switch.h"
+#include "transfer/transfer_phase.h"
 #include "transfer/transfer_progress.h"
 #include "transfer/transfer_settings.h"
 #include "transfer/transfer_verify.h"
@@ -40,6 +41,7 @@ void KeepDeviceIfListed(EngineContext& context) {
 }
 
 ResultCode SwitchToLoader(EngineContext& context) {
+  SetTransferPhase(TransferPhase::kSwitchingToLoader);
   CHidDevice* device = EnterUpdateMode(context.device, context.progress, context.progressRecord);
   if (device == nullptr) {
     KeepDeviceIfListed(context);
@@ -52,6 +54,7 @@ ResultCode SwitchToLoader(EngineContext& context) {
 // Back to normal mode: the restarted monitor becomes the current device, the record notes
 // that it has left its loader, and setting 45 goes back on.
 ResultCode SwitchToNormal(EngineContext& context) {
+  SetTransferPhase(TransferPhase::kWaitingForRestart);
   CHidDevice* device = LeaveUpdateMode(context.device, context.progress, context.progressRecord);
   if (device == nullptr) {
     KeepDeviceIfListed(context);
@@ -63,6 +66,7 @@ ResultCode SwitchToNormal(EngineContext& context) {
 }
 
 ResultCode WriteLoaderSubImage(EngineContext& context, int id, std::uint32_t target) {
+  SetTransferPhase(id == 2 ? TransferPhase::kWritingSubImage2 : TransferPhase::kWritingSubImage3);
   const SubImageInfo& info = context.subImages.at(id);
   return WriteLoaderImage(context.loaderGuard, context.device, target, LoaderImageOf(context, info),
                           info.start, info.end);
@@ -85,6 +89,7 @@ ResultCode CheckImage1Fits(EngineContext& context) {
 }
 
 ResultCode RunNewPhase(EngineContext& context) {
+  SetTransferPhase(TransferPhase::kPreparing);
   if (context.updateFile == FileHandle{}) {
     return kErrInvalid;
   }
@@ -99,6 +104,7 @@ ResultCode RunNewPhase(EngineContext& context) {
 }
 
 ResultCode RunImage1Phase(EngineContext& context) {
+  SetTransferPhase(TransferPhase::kWritingBlock);
   if (const SubImageInfo* info = FindSubImage(context, 1); info != nullptr) {
     const std::uint8_t* data = SubImagePayload(*info);
     if (data == nullptr) {
@@ -147,6 +153,7 @@ ResultCode RunImage3Phase(EngineContext& context) {
 }
 
 ResultCode RunFinishPhase(EngineContext& context) {
+  SetTransferPhase(TransferPhase::kVerifying);
   ResultCode code = VerifyVersion(context.device, context.targetVersion);
   if (code == kResultOk && HasBlockChannel(context.device)) {
     code = FinishBlockMode(context.device);
@@ -154,8 +161,10 @@ ResultCode RunFinishPhase(EngineContext& context) {
       code = kResultOk;
     }
   }
-  if (code == kResultOk)
+  if (code == kResultOk) {
+    SetTransferPhase(TransferPhase::kRestoringSettings);
     code = RestoreMonitorSettings(context);
+  }
   return code == kResultOk ? StoreStage(context, StageComplete) : code;
 }
 
@@ -167,6 +176,7 @@ ResultCode RunPhases(EngineContext& context) {
   }
   if (code == kResultOk && context.monitorKind != kMonitorKindLoader) {
     // The preparation runs on every call outside the loader stretch, whatever the stage.
+    SetTransferPhase(TransferPhase::kPreparing);
     code = PrepareMonitor(context.device);
     if (code == kResultOk && context.stage == StageSettingsSaved) {
       code = StoreStage(context, StagePrepared);

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/lumaflash-update/emulated_monitor_setup.h"
+#include "tests/tools_update/virtual_monitor_setup.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ class UpdateRoadTest : public ::testing::Test {
   }
 
   // A run of the program whose file is in the temporary folder.
-  lf::ResultCode RunRoad(lf::update_tool::EmulatedMonitorSetup& setup,
+  lf::ResultCode RunRoad(lf::update_tool::VirtualMonitorSetup& setup,
                          lf::update_tool::UpdateConfirmation* confirmation = nullptr) {
     const std::string program = (folder_ / "lumaflash-update").string();
     lf::update_tool::UpdateRoad road(LF_SAMPLE_PNU, setup,
@@ -54,7 +54,7 @@ class UpdateRoadTest : public ::testing::Test {
 TEST_F(UpdateRoadTest, MonitorThatNeedsAPowerCycleIsVerifiedAfterIt) {
   lf::sim::MonitorConfig config;
   config.returnsAfterLoader = false;
-  lf::update_tool::EmulatedMonitorSetup setup(config);
+  lf::update_tool::VirtualMonitorSetup setup(config);
   EXPECT_EQ(RunRoad(setup), lf::kResultOk);
   EXPECT_EQ(setup.monitor().RunningVersion(), kSampleResult);
   // The saved settings are written back once the monitor is found again.
@@ -72,7 +72,7 @@ TEST_F(UpdateRoadTest, TransferStartsOnlyWhenBothPointsAreConfirmed) {
       {"yes\nyes\n", true}, {"yes\nno\n", false}, {"no\n", false}, {"yes\n", false}, {"", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answers);
-    lf::update_tool::EmulatedMonitorSetup setup;
+    lf::update_tool::VirtualMonitorSetup setup;
     std::string input = c.answers;
     std::FILE* in = fmemopen(input.data(), input.size() + 1, "r");
     std::FILE* out = std::tmpfile();
@@ -89,7 +89,7 @@ TEST_F(UpdateRoadTest, TransferStartsOnlyWhenBothPointsAreConfirmed) {
 }
 
 TEST_F(UpdateRoadTest, TwoMonitorsAreRefusedBeforeAnythingChanges) {
-  lf::update_tool::EmulatedMonitorSetup setup;
+  lf::update_tool::VirtualMonitorSetup setup;
   lf::sim::MonitorConfig second;
   second.serial = "20260002";
   auto other = setup.bus().AddMonitor(second);
@@ -102,7 +102,7 @@ TEST_F(UpdateRoadTest, TwoMonitorsAreRefusedBeforeAnythingChanges) {
 }
 
 TEST_F(UpdateRoadTest, UpdateCutOffByPowerLossIsFinishedByTheNextRun) {
-  lf::update_tool::EmulatedMonitorSetup setup;
+  lf::update_tool::VirtualMonitorSetup setup;
   setup.monitor().SetFaults({.powerLossAtExchange = kPowerLossExchange});
   EXPECT_NE(RunRoad(setup), lf::kResultOk);
   ASSERT_TRUE(BackupLeft());

@@ -1,15 +1,23 @@
-// lumaflash-update as a user runs it: the real executable, copied into a temporary folder
-// so that its backup file lands there, on the emulated monitor, with the sample update
-// file the build packs and with update files written by pnutool.
+// lumaflash-update as a user runs it: the real executable, copied into a temporary folder,
+// with its own runtime folder for the update lock, on the emulated monitor (with and
+// without a state file) and on the real bus of the test machine, which has no monitor.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "app/update_lock.h"
 #include "base/result_codes.h"
 #include "text/text_catalogue.h"
 #include "text/text_format.h"
@@ -17,6 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lf::TextLanguage;
 
 // The version the emulated monitor reports after the sample update: the sample's target
 // "100100000010010" with the unchanged middle word taken from the monitor (10001).
@@ -25,7 +34,20 @@ constexpr const char* kSampleResultVersion = "10010-10001-10010";
 struct ToolRun {
   int exitCode = -1;
   std::string output;  // standard output and standard error together
+  std::string out;     // standard output alone
 };
+
+std::string Text(std::uint16_t id, TextLanguage language = TextLanguage::kEnglish) {
+  return lf::LoadText(id, language);
+}
+
+std::string Quoted(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 class UpdateToolTest : public ::testing::Test {
  protected:
@@ -35,6 +57,8 @@ class UpdateToolTest : public ::testing::Test {
     folder_ = pattern;
     tool_ = folder_ / "lumaflash-update";
     fs::copy_file(LF_UPDATE_TOOL, tool_);
+    stateFile_ = folder_ / "demo" / "monitor.state";
+    fs::create_directory(folder_ / "demo");
   }
 
   void TearDown() override {
@@ -42,9 +66,15 @@ class UpdateToolTest : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
+  std::string Environment(const std::string& language) const {
+    return "env LANGUAGE=" + language + " XDG_RUNTIME_DIR=" + Quoted(folder_) + " ";
+  }
+
+  // Runs the tool with standard input from /dev/null (no terminal).
   ToolRun Run(const std::string& arguments, const std::string& language = "en") {
+    const fs::path err = folder_ / "stderr.txt";
     const std::string command =
-        "env LANGUAGE=" + language + " '" + tool_.string() + "' " + arguments + " 2>&1";
+        Environment(language) + Quoted(tool_) + " " + arguments + " </dev/null 2>" + Quoted(err);
     ToolRun run;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -53,56 +83,150 @@ class UpdateToolTest : public ::testing::Test {
     char buffer[4096];
     std::size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-      run.output.append(buffer, n);
+      run.out.append(buffer, n);
     }
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream errors(err);
+    std::string line;
+    run.output = run.out;
+    while (std::getline(errors, line)) {
+      run.output += line + "\n";
+    }
     return run;
   }
 
-  // An update file for another model, packed by pnutool from a manifest of our own.
-  fs::path OtherModelFile() {
-    const fs::path dir = folder_ / "other";
-    fs::create_directory(dir);
-    std::ofstream(dir / "main.bin", std::ios::binary) << std::string(1024, '\x5A');
-    std::ofstream(dir / "manifest.json")
-        << R"({"model": "KT305A", "target_version": "100100000010010", "blocks": [)"
-        << R"({"key": "100021000110003", "sub_images": [{"id": 1, "duration": 40, )"
-        << R"("start": "0x0", "end": "0x3FF", "payload": "main.bin"}]}]})";
-    const fs::path file = folder_ / "other.pnu";
-    const std::string command = std::string("'") + LF_PNUTOOL + "' pack '" +
-                                (dir / "manifest.json").string() + "' '" + file.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    return file;
+  // Starts the tool, reads its output until `until` shows, then sends `signal`; the rest of
+  // the output and the exit status (or -signal when the signal ended it).
+  ToolRun RunUntil(const std::string& arguments, const std::string& until, int signal) {
+    int pipeFds[2];
+    EXPECT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(pipeFds[1], STDOUT_FILENO);
+      dup2(pipeFds[1], STDERR_FILENO);
+      close(pipeFds[0]);
+      const std::string command =
+          "exec " + Environment("en") + Quoted(tool_) + " " + arguments + " </dev/null";
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipeFds[1]);
+    ToolRun run;
+    bool signalled = false;
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+      run.output.append(buffer, static_cast<std::size_t>(n));
+      if (!signalled && Contains(run.output, until)) {
+        kill(child, signal);
+        signalled = true;
+      }
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    EXPECT_TRUE(signalled) << run.output;
+    return run;
   }
 
-  bool BackupLeft() const { return fs::exists(folder_ / ".backup"); }
+  bool RecordBesideState() const { return fs::exists(stateFile_.parent_path() / ".backup"); }
+  bool RecordBesideTool() const { return fs::exists(folder_ / ".backup"); }
+
+  std::string Emulated() const { return "--emulated=" + Quoted(stateFile_) + " "; }
 
   fs::path folder_;
   fs::path tool_;
+  fs::path stateFile_;
 };
 
-std::string Quoted(const fs::path& path) {
-  return "'" + path.string() + "'";
-}
-
-std::string CompleteText(lf::TextLanguage language) {
+std::string CompleteText(TextLanguage language) {
   return lf::FormatText(lf::LoadText(501, language), {std::string_view(kSampleResultVersion)});
 }
 
-TEST_F(UpdateToolTest, SampleUpdatesTheEmulatedMonitorInEitherLanguage) {
+TEST_F(UpdateToolTest, HelpListsTheOptionsAndExitStatusesInEitherLanguage) {
+  for (const auto& [language, catalogue] :
+       {std::pair{"en", TextLanguage::kEnglish}, std::pair{"ja", TextLanguage::kJapanese}}) {
+    for (const char* help : {"--help", "-h"}) {
+      SCOPED_TRACE(std::string(language) + " " + help);
+      const ToolRun run = Run(help, language);
+      EXPECT_EQ(run.exitCode, 0) << run.output;
+      EXPECT_TRUE(Contains(run.out, Text(1161, catalogue))) << run.out;
+      for (const char* option :
+           {"--emulated [=STATE_FILE]", "--list", "--discard-interrupted", "--yes", "--json"}) {
+        EXPECT_TRUE(Contains(run.out, option)) << option;
+      }
+    }
+  }
+}
+
+TEST_F(UpdateToolTest, UsageErrorsExitWithTwoAndNameTheWrongOption) {
   const struct {
-    const char* language;
-    lf::TextLanguage catalogue;
-  } cases[] = {{"en", lf::TextLanguage::kEnglish}, {"ja", lf::TextLanguage::kJapanese}};
+    const char* arguments;
+    const char* named;
+  } cases[] = {
+      {"", "FILE.pnu"},
+      {"--emulated", "FILE.pnu"},
+      {"--frobnicate x.pnu", "--frobnicate"},
+      {"a.pnu b.pnu", "b.pnu"},
+      {"--list x.pnu", "--list"},
+      {"--list --yes", "--yes"},
+      {"--list --discard-interrupted", "--discard-interrupted"},
+      {"--discard-interrupted --json", "--json"},
+      {"--emulated STATE x.pnu", "x.pnu"},  // a state file is given with '='
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.language);
-    const ToolRun run = Run("--emulated " + Quoted(LF_SAMPLE_PNU), c.language);
+    SCOPED_TRACE(c.arguments);
+    const ToolRun run = Run(c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_TRUE(Contains(run.output, c.named)) << run.output;
+    EXPECT_FALSE(RecordBesideTool());
+  }
+}
+
+TEST_F(UpdateToolTest, SampleUpdatesTheEmulatedMonitorPhaseByPhaseInEitherLanguage) {
+  for (const auto& [language, catalogue] :
+       {std::pair{"en", TextLanguage::kEnglish}, std::pair{"ja", TextLanguage::kJapanese}}) {
+    SCOPED_TRACE(language);
+    const ToolRun run = Run("--emulated " + Quoted(LF_SAMPLE_PNU), language);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find(CompleteText(c.catalogue)), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("emulated monitor"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("virtual minutes"), std::string::npos) << run.output;
-    EXPECT_FALSE(BackupLeft());
+    EXPECT_TRUE(Contains(run.output, CompleteText(catalogue))) << run.output;
+    EXPECT_TRUE(Contains(run.output, Text(1104, catalogue))) << run.output;
+    // Without a terminal: one line per phase, in the order the update goes through them.
+    std::size_t at = 0;
+    for (int phase = 1170; phase <= 1177; ++phase) {
+      at = run.output.find(Text(static_cast<std::uint16_t>(phase), catalogue), at);
+      EXPECT_NE(at, std::string::npos) << phase << "\n" << run.output;
+    }
+    EXPECT_TRUE(Contains(run.output, Text(1140, catalogue) + ": 100%")) << run.output;
+    EXPECT_FALSE(RecordBesideTool()) << "an emulated record never lands where a real one does";
+  }
+}
+
+TEST_F(UpdateToolTest, NoMonitorOnTheRealBusIsSaidWithWhatToCheckNeverComplete) {
+  for (const auto& [language, catalogue] :
+       {std::pair{"en", TextLanguage::kEnglish}, std::pair{"ja", TextLanguage::kJapanese}}) {
+    SCOPED_TRACE(language);
+    const ToolRun run = Run(Quoted(LF_SAMPLE_PNU), language);
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_TRUE(Contains(run.output, Text(1102, catalogue))) << run.output;
+    EXPECT_FALSE(Contains(run.output, CompleteText(catalogue))) << run.output;
+    EXPECT_FALSE(RecordBesideTool());
+  }
+}
+
+TEST_F(UpdateToolTest, AnotherUpdateRunningIsRefused) {
+  setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+  auto held = lf::UpdateLock::TryAcquire(nullptr);
+  unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_NE(held, nullptr);
+  for (const char* arguments : {"--emulated", "--list", "--discard-interrupted"}) {
+    SCOPED_TRACE(arguments);
+    const ToolRun run = Run(std::string(arguments) + " " +
+                            (Contains(arguments, "emulated") ? Quoted(LF_SAMPLE_PNU) : ""));
+    EXPECT_EQ(run.exitCode, 4) << run.output;
+    EXPECT_TRUE(Contains(run.output, Text(1100))) << run.output;
   }
 }
 
@@ -113,31 +237,123 @@ TEST_F(UpdateToolTest, RefusedFilesEndWithTheirMessageAndCode) {
     int textId;
     const char* code;
   } cases[] = {
-      {"another model", OtherModelFile(), 552, "0x80000005"},
       {"missing file", folder_ / "missing.pnu", 550, "0x80000011"},
+      {"not an update file", LF_UPDATE_TOOL, 551, "0x80000012"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ToolRun run = Run("--emulated " + Quoted(c.file));
+    const ToolRun run = Run(Emulated() + Quoted(c.file));
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    const std::string message =
-        lf::LoadText(static_cast<std::uint16_t>(c.textId), lf::TextLanguage::kEnglish);
-    EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find(c.code), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find(CompleteText(lf::TextLanguage::kEnglish)), std::string::npos);
+    EXPECT_TRUE(Contains(run.output, Text(static_cast<std::uint16_t>(c.textId)))) << run.output;
+    EXPECT_TRUE(Contains(run.output, c.code)) << run.output;
     // The run changed setting 54 and recorded it; closing puts it back and removes the file.
-    EXPECT_FALSE(BackupLeft());
+    EXPECT_FALSE(RecordBesideState());
   }
 }
 
-TEST_F(UpdateToolTest, UsageErrorsExitWithTwo) {
-  for (const char* arguments : {"", "--emulated", "--frobnicate x.pnu", "a.pnu b.pnu"}) {
-    SCOPED_TRACE(arguments);
-    const ToolRun run = Run(arguments);
-    EXPECT_EQ(run.exitCode, 2) << run.output;
-    EXPECT_NE(run.output.find("usage: lumaflash-update"), std::string::npos) << run.output;
-    EXPECT_FALSE(BackupLeft());
+// Killed in the middle (SIGKILL: nothing of the program runs afterwards), the emulated
+// monitor and its record stay as a real monitor's would: the next run resumes the update
+// from the record, and the one after finds the sample already applied.
+TEST_F(UpdateToolTest, AKilledDemoResumesFromItsStateFile) {
+  const ToolRun killed = RunUntil(Emulated() + Quoted(LF_SAMPLE_PNU), Text(1173), SIGKILL);
+  EXPECT_EQ(killed.exitCode, -SIGKILL) << killed.output;
+  EXPECT_TRUE(RecordBesideState());
+
+  const ToolRun resumed = Run(Emulated() + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.output;
+  EXPECT_TRUE(Contains(resumed.output, "Continuing the interrupted update")) << resumed.output;
+  EXPECT_TRUE(Contains(resumed.output, CompleteText(TextLanguage::kEnglish))) << resumed.output;
+  EXPECT_FALSE(RecordBesideState());
+
+  const ToolRun again = Run(Emulated() + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(again.exitCode, 1) << again.output;
+  EXPECT_TRUE(Contains(again.output, Text(553))) << again.output;
+}
+
+// Ctrl-C stops the demo cooperatively at the next exchange: exit 130, the record stays and
+// says how to go on; the monitor's state was saved at the exit.
+TEST_F(UpdateToolTest, CtrlCStopsTheDemoLeavingARecordTheNextRunResumes) {
+  const ToolRun stopped = RunUntil(Emulated() + Quoted(LF_SAMPLE_PNU), Text(1172), SIGINT);
+  EXPECT_EQ(stopped.exitCode, 130) << stopped.output;
+  EXPECT_TRUE(Contains(stopped.output, Text(1109))) << stopped.output;
+  EXPECT_TRUE(RecordBesideState());
+  const ToolRun resumed = Run(Emulated() + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.output;
+  EXPECT_TRUE(Contains(resumed.output, CompleteText(TextLanguage::kEnglish))) << resumed.output;
+}
+
+TEST_F(UpdateToolTest, AClosedPipeDoesNotEndTheUpdate) {
+  const std::string command = "bash -c \"" + Environment("en") + Quoted(tool_) + " " + Emulated() +
+                              Quoted(LF_SAMPLE_PNU) + " </dev/null 2>/dev/null | head -c 1 " +
+                              ">/dev/null; exit \\${PIPESTATUS[0]}\"";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(RecordBesideState()) << "the update went on to its end";
+}
+
+TEST_F(UpdateToolTest, DiscardInterruptedShowsTheRecordAsksAndRemovesIt) {
+  const ToolRun none = Run(Emulated() + "--discard-interrupted");
+  EXPECT_EQ(none.exitCode, 0) << none.output;
+  EXPECT_TRUE(Contains(none.output, Text(1112))) << none.output;
+
+  RunUntil(Emulated() + Quoted(LF_SAMPLE_PNU), Text(1173), SIGKILL);
+  ASSERT_TRUE(RecordBesideState());
+  for (const auto& [language, catalogue] :
+       {std::pair{"en", TextLanguage::kEnglish}, std::pair{"ja", TextLanguage::kJapanese}}) {
+    SCOPED_TRACE(language);
+    const ToolRun refused = Run(Emulated() + "--discard-interrupted", language);
+    EXPECT_EQ(refused.exitCode, 5) << refused.output;
+    EXPECT_TRUE(Contains(refused.output, "KT304A")) << refused.output;
+    EXPECT_TRUE(Contains(refused.output, Text(1117, catalogue))) << refused.output;
+    EXPECT_TRUE(Contains(refused.output, Text(1110, catalogue))) << refused.output;
+    EXPECT_TRUE(RecordBesideState());
   }
+  const ToolRun given = Run(Emulated() + "--discard-interrupted --yes");
+  EXPECT_EQ(given.exitCode, 0) << given.output;
+  EXPECT_TRUE(Contains(given.output, Text(1121))) << given.output;
+  EXPECT_FALSE(RecordBesideState());
+}
+
+TEST_F(UpdateToolTest, ListShowsTheMonitorAsLinesOrJson) {
+  const ToolRun lines = Run("--emulated --list");
+  EXPECT_EQ(lines.exitCode, 0) << lines.output;
+  EXPECT_TRUE(Contains(lines.out, "KT304A (S/N:20260001)  10002-10001-10003  normal")) << lines.out;
+
+  const ToolRun json = Run("--emulated --list --json");
+  EXPECT_EQ(json.exitCode, 0) << json.output;
+  const nlohmann::json list = nlohmann::json::parse(json.out);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["model"], "KT304A");
+  EXPECT_EQ(list[0]["serial"], "20260001");
+  EXPECT_EQ(list[0]["version"], "10002-10001-10003");
+  EXPECT_EQ(list[0]["mode"], "normal");
+  EXPECT_FALSE(list[0]["path"].get<std::string>().empty());
+}
+
+TEST_F(UpdateToolTest, JsonSummaryIsTheOnlyThingOnStandardOutput) {
+  const ToolRun updated = Run("--emulated --json " + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(updated.exitCode, 0) << updated.output;
+  const nlohmann::json summary = nlohmann::json::parse(updated.out);
+  EXPECT_EQ(summary["result"], "0x00000000");
+  EXPECT_EQ(summary["version_before"], "10002-10001-10003");
+  EXPECT_EQ(summary["version_after"], kSampleResultVersion);
+  EXPECT_EQ(summary["monitor"]["model"], "KT304A");
+  EXPECT_EQ(summary["stage"], 1000);
+
+  const ToolRun failed = Run("--emulated --json " + Quoted(folder_ / "missing.pnu"));
+  EXPECT_EQ(failed.exitCode, 1) << failed.output;
+  const nlohmann::json failure = nlohmann::json::parse(failed.out);
+  EXPECT_EQ(failure["result"], "0x80000011");
+  EXPECT_EQ(failure["message"], Text(550));
+}
+
+TEST_F(UpdateToolTest, AStateFileThatIsNotAMonitorsIsRefusedAndLeftAlone) {
+  std::ofstream(stateFile_) << "notes";
+  const ToolRun run = Run(Emulated() + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "not an emulated monitor's state")) << run.output;
+  EXPECT_EQ(fs::file_size(stateFile_), 5u);
 }
 
 }  // namespace

@@ -1,48 +1,121 @@
-// lumaflash-update [--emulated] FILE.pnu: updates the firmware of the one connected monitor,
-// or of the built-in emulated monitor when none is connected (or when asked to).
-// Exit status: 0 updated, 1 a failure (its code is printed), 2 a usage error.
+// lumaflash-update: updates the firmware of the one connected monitor from the console, on
+// the same pieces the window uses; --emulated[=STATE_FILE] on the built-in emulated
+// monitor; --list; --discard-interrupted. The exit statuses are in exit_status.h and in
+// --help.
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "tools/lumaflash-update/emulated_monitor_setup.h"
+#include "app/emulated_session.h"
+#include "app/update_lock.h"
+#include "platform/executable_path.h"
+#include "text/terminal_text.h"
+#include "text/text_catalogue.h"
+#include "tools/lumaflash-update/discard_interrupted.h"
+#include "tools/lumaflash-update/emulated_power_cycle.h"
+#include "tools/lumaflash-update/exit_status.h"
+#include "tools/lumaflash-update/interrupt_watch.h"
+#include "tools/lumaflash-update/json_summary.h"
+#include "tools/lumaflash-update/monitor_access.h"
+#include "tools/lumaflash-update/monitor_list.h"
 #include "tools/lumaflash-update/update_options.h"
 #include "tools/lumaflash-update/update_output.h"
 #include "tools/lumaflash-update/update_road.h"
 
 namespace {
 
+using namespace lf::update_tool;
+
 // How long a real monitor may take to come back after the user's power cycle.
 constexpr std::int64_t kPowerCycleTimeoutMs = 10 * 60 * 1000;
+constexpr std::uint16_t kTextEmulated = 1104;
+constexpr std::uint16_t kTextStateFile = 1105;
+constexpr std::uint16_t kTextSessionFailed = 1106;
+constexpr std::uint16_t kTextNoTerminal = 1110;
 
-int RunOnEmulatedMonitor(const lf::update_tool::UpdateOptions& options) {
-  lf::update_tool::PrintEmulatedNotice(options.emulated);
-  lf::update_tool::EmulatedMonitorSetup emulated;
-  const lf::ResultCode code = lf::update_tool::UpdateRoad(options.file, emulated).Run();
-  lf::update_tool::PrintVirtualTime(emulated.ElapsedMs());
-  return code == lf::kResultOk ? 0 : 1;
+int ExitStatusOf(lf::ResultCode code, const UpdateRoad& road) {
+  if (road.interrupted()) {
+    return kExitInterrupted;
+  }
+  if (road.declined()) {
+    return kExitNotConfirmed;
+  }
+  return code == lf::kResultOk ? kExitOk : kExitFailed;
 }
 
-int RunOnRealMonitor(const lf::update_tool::UpdateOptions& options) {
-  lf::update_tool::UserPowerCycle user(kPowerCycleTimeoutMs);
-  lf::update_tool::ConsoleConfirmation consent(stdin, stdout);
-  lf::update_tool::UpdateRoad road(options.file, user);
-  road.SetConfirmation(&consent);
-  return road.Run() == lf::kResultOk ? 0 : 1;
+int RunUpdate(const UpdateOptions& options, lf::EmulatedSession* session, JsonOutput& json) {
+  const bool askFirst = session == nullptr && !options.yes;
+  if (askFirst && isatty(STDIN_FILENO) == 0) {
+    PrintNote(kTextNoTerminal);
+    json.Write(EarlySummary(lf::kErrFailed, lf::LoadText(kTextNoTerminal)));
+    return kExitNotConfirmed;
+  }
+  std::unique_ptr<PowerCycle> powerCycle;
+  if (session != nullptr) {
+    powerCycle = std::make_unique<EmulatedPowerCycle>(session->monitor());
+  } else {
+    powerCycle = std::make_unique<UserPowerCycle>(kPowerCycleTimeoutMs);
+  }
+  ConsoleConfirmation consent(stdin, stdout);
+  // A real monitor is written only after a second Ctrl-C; the demo stops at the first.
+  InterruptWatch interrupts(session == nullptr);
+  UpdateRoad road(options.file, *powerCycle);
+  road.SetConfirmation(askFirst ? &consent : nullptr);
+  road.SetInterruptWatch(&interrupts);
+  const lf::ResultCode code = road.Run();
+  json.Write(UpdateSummary(code, road));
+  return ExitStatusOf(code, road);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  lf::update_tool::UpdateOptions options;
-  std::string error;
-  if (!lf::update_tool::ParseUpdateOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "lumaflash-update: %s\n", error.c_str());
-    lf::update_tool::PrintUsage(stderr);
-    return 2;
+  // A closed pipe (| head) ends a write with an error, never the program mid-exchange.
+  std::signal(SIGPIPE, SIG_IGN);
+  UpdateOptions options;
+  if (const auto status = ParseUpdateOptions(argc, argv, &options)) {
+    return *status;
   }
-  if (options.emulated || !lf::update_tool::RealBusHasMonitor()) {
-    return RunOnEmulatedMonitor(options);
+  JsonOutput json(options.json && options.action == UpdateAction::kUpdate);
+  std::string whyNot;
+  const auto lock = lf::UpdateLock::TryAcquire(&whyNot);
+  if (lock == nullptr) {
+    std::fprintf(stderr, "%s\n", whyNot.c_str());
+    json.Write(EarlySummary(lf::kErrFailed, whyNot));
+    return kExitLocked;
   }
-  return RunOnRealMonitor(options);
+  std::unique_ptr<lf::EmulatedSession> session;
+  if (options.emulated) {
+    session = std::make_unique<lf::EmulatedSession>(options.stateFile);
+    if (!session->Error().empty()) {
+      PrintNote(kTextSessionFailed, lf::EscapeControls(session->Error()));
+      json.Write(EarlySummary(lf::kErrFailed, session->Error()));
+      return kExitFailed;
+    }
+    PrintNote(kTextEmulated);
+    if (!options.stateFile.empty()) {
+      PrintNote(kTextStateFile, lf::EscapeControls(options.stateFile.string()));
+    }
+  }
+  switch (options.action) {
+    case UpdateAction::kList:
+      return PrintMonitorList(options.json);
+    case UpdateAction::kDiscardInterrupted:
+      return DiscardInterrupted(options.yes, stdin, lf::ExecutablePath);
+    case UpdateAction::kUpdate:
+      break;
+  }
+  if (session == nullptr && !BusHasMonitor()) {
+    ReportNoMonitor();
+    json.Write(EarlySummary(lf::kErrMonitorNotFound, lf::LoadText(1102)));
+    return kExitNoMonitor;
+  }
+  const int status = RunUpdate(options, session.get(), json);
+  if (session != nullptr && !session->SaveError().empty()) {
+    PrintNote(kTextSessionFailed, lf::EscapeControls(session->SaveError()));
+  }
+  return status;
 }

@@ -16,12 +16,12 @@ constexpr std::uint16_t kTextKeepCableIn = 354;
 
 }  // namespace
 
-bool ConsoleConfirmation::AskYes(const char* question) {
-  std::fprintf(out_, "%s [yes/no] ", question);
-  std::fflush(out_);
+bool AskYes(std::FILE* in, std::FILE* out, const char* question) {
+  std::fprintf(out, "%s [yes/no] ", question);
+  std::fflush(out);
   char answer[16] = {};
-  if (std::fgets(answer, sizeof answer, in_) == nullptr) {
-    std::fprintf(out_, "\n");
+  if (std::fgets(answer, sizeof answer, in) == nullptr) {
+    std::fprintf(out, "\n");
     return false;
   }
   answer[std::strcspn(answer, "\r\n")] = '\0';
@@ -31,7 +31,8 @@ bool ConsoleConfirmation::AskYes(const char* question) {
 bool ConsoleConfirmation::Confirm() {
   std::fprintf(out_, "%s\n%s\n", LoadText(kTextWarning).c_str(),
                LoadText(kTextCheckBeforeUpdate).c_str());
-  return AskYes(LoadText(kTextKeepPowerOn).c_str()) && AskYes(LoadText(kTextKeepCableIn).c_str());
+  return AskYes(in_, out_, LoadText(kTextKeepPowerOn).c_str()) &&
+         AskYes(in_, out_, LoadText(kTextKeepCableIn).c_str());
 }
 
 }  // namespace lf::update_tool

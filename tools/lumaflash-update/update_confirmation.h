@@ -7,6 +7,10 @@
 
 namespace lf::update_tool {
 
+// Asks a question on out and reads the answer from in: true only for "yes". The end of
+// input (or a Ctrl-C while waiting) declines.
+bool AskYes(std::FILE* in, std::FILE* out, const char* question);
+
 class UpdateConfirmation {
  public:
   virtual ~UpdateConfirmation() = default;
@@ -21,8 +25,6 @@ class ConsoleConfirmation : public UpdateConfirmation {
   bool Confirm() override;
 
  private:
-  bool AskYes(const char* question);
-
   std::FILE* in_;
   std::FILE* out_;
 };

@@ -1,41 +1,95 @@
 #include "tools/lumaflash-update/update_options.h"
 
-#include <string_view>
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "text/text_catalogue.h"
+#include "tools/lumaflash-update/exit_status.h"
 
 namespace lf::update_tool {
 
-bool ParseUpdateOptions(int argc, const char* const* argv, UpdateOptions* options,
-                        std::string* error) {
-  *options = UpdateOptions{};
-  bool haveFile = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--emulated") {
-      options->emulated = true;
-    } else if (argument.starts_with("-") && argument != "-") {
-      *error = "unknown option " + std::string(argument);
-      return false;
-    } else if (haveFile) {
-      *error = "only one update file can be applied at a time";
-      return false;
-    } else {
-      options->file = std::filesystem::path(argument);
-      haveFile = true;
-    }
+namespace {
+
+constexpr std::uint16_t kTextDescription = 1160;
+constexpr std::uint16_t kTextExitStatuses = 1161;
+constexpr std::uint16_t kTextHelpFile = 1162;
+constexpr std::uint16_t kTextHelpEmulated = 1163;
+constexpr std::uint16_t kTextHelpList = 1164;
+constexpr std::uint16_t kTextHelpDiscard = 1165;
+constexpr std::uint16_t kTextHelpYes = 1166;
+constexpr std::uint16_t kTextHelpJson = 1167;
+
+// The options that name an action other than the update, and what they refuse.
+std::string Conflict(const UpdateOptions& options, bool haveFile) {
+  if (options.action == UpdateAction::kUpdate) {
+    return haveFile ? std::string() : "FILE.pnu is required (or --list, --discard-interrupted)";
   }
-  if (!haveFile) {
-    *error = "no update file given";
-    return false;
+  const std::string action =
+      options.action == UpdateAction::kList ? "--list" : "--discard-interrupted";
+  if (haveFile) {
+    return action + " takes no update file";
   }
-  return true;
+  if (options.action == UpdateAction::kList && options.yes) {
+    return "--yes does not apply to --list";
+  }
+  if (options.action == UpdateAction::kDiscardInterrupted && options.json) {
+    return "--json does not apply to --discard-interrupted";
+  }
+  return {};
 }
 
-void PrintUsage(std::FILE* out) {
-  std::fputs(
-      "usage: lumaflash-update [--emulated] FILE.pnu\n"
-      "  Updates the firmware of the one connected monitor with FILE.pnu. When no monitor\n"
-      "  is connected, or with --emulated, the built-in emulated monitor is updated.\n",
-      out);
+// Shows the emulated flag as --emulated[=STATE_FILE] rather than by its internal name.
+class Formatter : public CLI::Formatter {
+ public:
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    std::string name = CLI::Formatter::make_option_name(option, positional);
+    const std::size_t braces = name.find("{}");
+    return braces == std::string::npos ? name : name.erase(braces, 2);
+  }
+};
+
+}  // namespace
+
+std::optional<int> ParseUpdateOptions(int argc, const char* const* argv, UpdateOptions* options) {
+  *options = UpdateOptions{};
+  CLI::App app{LoadText(kTextDescription), "lumaflash-update"};
+  app.footer(LoadText(kTextExitStatuses));
+  app.formatter(std::make_shared<Formatter>());
+  std::string file;
+  std::string stateFile;
+  app.add_option("FILE.pnu", file, LoadText(kTextHelpFile));
+  CLI::Option* emulated = app.add_flag("--emulated{}", stateFile, LoadText(kTextHelpEmulated))
+                              ->type_name("[=STATE_FILE]");
+  bool listWanted = false;
+  bool discardWanted = false;
+  CLI::Option* list = app.add_flag("--list", listWanted, LoadText(kTextHelpList));
+  CLI::Option* discard =
+      app.add_flag("--discard-interrupted", discardWanted, LoadText(kTextHelpDiscard));
+  app.add_flag("--yes,-y", options->yes, LoadText(kTextHelpYes));
+  app.add_flag("--json", options->json, LoadText(kTextHelpJson));
+  list->excludes(discard);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help, std::cout, std::cerr) == 0 ? kExitOk : kExitUsage;
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "lumaflash-update: " << error.what() << "\n"
+              << "Run with --help for more information.\n";
+    return kExitUsage;
+  }
+  options->emulated = emulated->count() > 0;
+  options->stateFile = stateFile;
+  options->action = listWanted      ? UpdateAction::kList
+                    : discardWanted ? UpdateAction::kDiscardInterrupted
+                                    : UpdateAction::kUpdate;
+  options->file = file;
+  const std::string conflict = Conflict(*options, !file.empty());
+  if (!conflict.empty()) {
+    std::cerr << "lumaflash-update: " << conflict << "\n"
+              << "Run with --help for more information.\n";
+    return kExitUsage;
+  }
+  return std::nullopt;
 }
 
 }  // namespace lf::update_tool

@@ -1,22 +1,29 @@
-// The command line of lumaflash-update: one update file, and whether to use the emulated
-// monitor even when a real one is connected.
+// The command line of lumaflash-update, parsed with CLI11: one update file to apply, or
+// --list, or --discard-interrupted, on the connected monitor or (--emulated[=STATE_FILE])
+// on the built-in emulated monitor.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace lf::update_tool {
 
+enum class UpdateAction { kUpdate, kList, kDiscardInterrupted };
+
 struct UpdateOptions {
+  UpdateAction action = UpdateAction::kUpdate;
   bool emulated = false;
-  std::filesystem::path file;
+  std::filesystem::path stateFile;  // with emulated; empty: the state is forgotten at exit
+  std::filesystem::path file;       // the update file (kUpdate only)
+  bool yes = false;                 // no questions: the answer is yes
+  bool json = false;                // one JSON object on standard output
 };
 
-// False with a reason in `error` when the arguments are not [--emulated] FILE.
-bool ParseUpdateOptions(int argc, const char* const* argv, UpdateOptions* options,
-                        std::string* error);
-
-void PrintUsage(std::FILE* out);
+// Parses the arguments. nullopt when the program is to run with `options`; otherwise the
+// exit status, after the help (0, on standard output) or a usage error naming the wrong
+// option (2, on standard error).
+std::optional<int> ParseUpdateOptions(int argc, const char* const* argv, UpdateOptions* options);
 
 }  // namespace lf::update_tool

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "app/result_message.h"
+#include "text/terminal_text.h"
 #include "text/text_catalogue.h"
 #include "text/text_format.h"
 
@@ -17,6 +19,18 @@ constexpr std::uint16_t kTextEstimate = 350;
 constexpr std::uint16_t kTextPowerCycleIntro = 451;
 constexpr std::uint16_t kTextPowerCycleStep1 = 359;
 constexpr std::uint16_t kTextPowerCycleStep2 = 360;
+constexpr std::uint16_t kTextUpdating = 1140;
+constexpr std::uint16_t kTextTimeLeft = 1141;
+constexpr std::uint16_t kTextFirstPhase = 1170;  // then one text per phase, in their order
+constexpr int kBarWidth = 20;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
+
+std::string PhaseText(TransferPhase phase) {
+  if (phase == TransferPhase::kNone) {
+    return {};
+  }
+  return LoadText(static_cast<std::uint16_t>(kTextFirstPhase + static_cast<int>(phase) - 1));
+}
 
 }  // namespace
 
@@ -30,7 +44,8 @@ std::string ResultMessageText(ResultCode code, const BackupRecord& backup) {
       if (backup.record == FileHandle{}) {
         return {};
       }
-      return FormatText(pattern, {std::string_view(backup.model), std::string_view(backup.serial)});
+      return FormatText(pattern, {std::string_view(EscapeControls(backup.model)),
+                                  std::string_view(EscapeControls(backup.serial))});
     case MessageArgs::kBackupFile: {
       const BackupWriteFailure failure = LastBackupWriteFailure();
       return FormatText(pattern,
@@ -59,8 +74,9 @@ void PrintResultCode(ResultCode code) {
 }
 
 void PrintComplete(const std::string& displayVersion) {
-  std::printf("%s\n",
-              FormatText(LoadText(kTextComplete), {std::string_view(displayVersion)}).c_str());
+  std::printf("%s\n", FormatText(LoadText(kTextComplete),
+                                 {std::string_view(EscapeControls(displayVersion))})
+                          .c_str());
 }
 
 void PrintText(std::uint16_t textId) {
@@ -69,12 +85,13 @@ void PrintText(std::uint16_t textId) {
 
 void PrintMonitor(const std::string& model, const std::string& serial,
                   const std::string& displayVersion) {
-  std::printf("%s (S/N:%s)\n%s: %s\n", model.c_str(), serial.c_str(),
-              LoadText(kTextVersionLabel).c_str(), displayVersion.c_str());
+  std::printf("%s (S/N:%s)\n%s: %s\n", EscapeControls(model).c_str(),
+              EscapeControls(serial).c_str(), LoadText(kTextVersionLabel).c_str(),
+              EscapeControls(displayVersion).c_str());
 }
 
 void PrintTargetVersion(const std::string& displayVersion) {
-  std::printf("-> %s\n", displayVersion.c_str());
+  std::printf("-> %s\n", EscapeControls(displayVersion).c_str());
 }
 
 void PrintEstimate(std::uint16_t minutes) {
@@ -88,32 +105,83 @@ void PrintPowerCycleSteps() {
   std::fflush(stdout);
 }
 
-void PrintEmulatedNotice(bool asked) {
-  std::printf(asked ? "Using the built-in emulated monitor (virtual time).\n"
-                    : "No monitor is connected: using the built-in emulated monitor (virtual "
-                      "time).\n");
+void PrintNote(std::uint16_t textId, const std::string& argument) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", FormatText(LoadText(textId), {std::string_view(argument)}).c_str());
 }
 
-void PrintVirtualTime(std::int64_t elapsedMs) {
-  std::printf("This run took %.1f virtual minutes on the emulated monitor.\n",
-              static_cast<double>(elapsedMs) / 60000.0);
+std::string ProgressLine::TimeLeft(int position) {
+  const auto elapsed = std::chrono::steady_clock::now() - start_;
+  if (position <= 0 || elapsed < std::chrono::seconds(1)) {
+    return {};
+  }
+  const auto left = elapsed * (high_ - position) / position;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left).count();
+  return FormatText(LoadText(kTextTimeLeft), {std::int64_t{seconds}});
 }
 
 void ProgressLine::Show(int position) {
+  const auto now = std::chrono::steady_clock::now();
+  if (shownPercent_ < 0 && shownPhase_ == TransferPhase::kNone) {
+    start_ = now;
+  }
   const int clamped = std::clamp(position, 0, high_);
   const int percent = static_cast<int>(static_cast<long long>(clamped) * 100 / high_);
-  if (percent != shownPercent_) {
+  const std::vector<TransferPhase> entered = TransferPhasesSince(&phaseMark_);
+  if (!terminal_) {
+    for (TransferPhase phase : entered) {
+      if (phase != shownPhase_) {
+        shownPhase_ = phase;
+        shownDecile_ = percent / 10;
+        std::printf("%s: %3d%%  %s\n", LoadText(kTextUpdating).c_str(), percent,
+                    PhaseText(phase).c_str());
+      }
+    }
+    // The bar steps back while the monitor is awaited in update mode; only new tens count.
+    if (shownPhase_ != TransferPhase::kNone && percent / 10 > shownDecile_) {
+      shownDecile_ = percent / 10;
+      std::printf("%s: %3d%%  %s\n", LoadText(kTextUpdating).c_str(), percent,
+                  PhaseText(shownPhase_).c_str());
+    }
     shownPercent_ = percent;
-    std::printf("\rUpdating... %3d%%", percent);
     std::fflush(stdout);
+    return;
   }
+  const TransferPhase phase = entered.empty() ? shownPhase_ : entered.back();
+  if (percent == shownPercent_ && phase == shownPhase_ && now - lastDrawn_ < kRedrawInterval) {
+    return;
+  }
+  shownPercent_ = percent;
+  shownPhase_ = phase;
+  lastDrawn_ = now;
+  const int filled = percent * kBarWidth / 100;
+  std::string line = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
+                     std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] ";
+  char number[8];
+  std::snprintf(number, sizeof number, "%3d%%", percent);
+  line += number;
+  for (const std::string& part : {PhaseText(phase), TimeLeft(clamped)}) {
+    if (!part.empty()) {
+      line += "  " + part;
+    }
+  }
+  const std::size_t length = line.size();
+  if (length < shownLength_) {
+    line.append(shownLength_ - length, ' ');  // covers the rest of a longer earlier line
+  }
+  shownLength_ = length;
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
 }
 
 void ProgressLine::Finish() {
-  if (shownPercent_ >= 0) {
+  if (terminal_ && shownPercent_ >= 0) {
     std::printf("\n");
-    shownPercent_ = -1;
   }
+  shownPercent_ = -1;
+  shownDecile_ = -1;
+  shownPhase_ = TransferPhase::kNone;
+  shownLength_ = 0;
 }
 
 }  // namespace lf::update_tool

@@ -1,13 +1,15 @@
-// What lumaflash-update tells the user. The outcome of the update uses the text catalogue
-// (English or Japanese by the locale, as the window does) and the result-message table;
-// the lines that only a command-line run has (the emulated monitor, the progress line, the
-// result code) are plain English.
+// What lumaflash-update tells the user, every line from the text catalogue (English or
+// Japanese by the locale, as the window does); the outcome of the update through the
+// result-message table. Texts that come from a file or a monitor are printed with their
+// control characters escaped.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "base/result_codes.h"
+#include "transfer/transfer_phase.h"
 #include "updatefile/backup_record.h"
 
 namespace lf::update_tool {
@@ -35,20 +37,34 @@ void PrintTargetVersion(const std::string& displayVersion);
 void PrintEstimate(std::uint16_t minutes);
 // The power-cycle steps of the power-cycle dialog.
 void PrintPowerCycleSteps();
-void PrintEmulatedNotice(bool asked);
-void PrintVirtualTime(std::int64_t elapsedMs);
+// A catalogue text with one text argument, on a line of its own on standard error.
+void PrintNote(std::uint16_t textId, const std::string& argument = {});
 
-// The progress line, rewritten in place as the percentage changes.
+// The progress of the update. On a terminal one line rewritten in place: a bar, the
+// percentage, the phase in words and the time left. Otherwise one line per phase and per
+// 10 %.
 class ProgressLine {
  public:
+  explicit ProgressLine(bool terminal) : terminal_(terminal) {}
   void SetRange(int high) { high_ = high > 0 ? high : 1; }
+  // Shows the position; every phase the update entered since the last call gets its line
+  // (without a terminal) or its moment on the live line.
   void Show(int position);
   // Ends the line when one was started.
   void Finish();
 
  private:
+  std::string TimeLeft(int position);
+
+  bool terminal_;
   int high_ = 10000;
   int shownPercent_ = -1;
+  TransferPhase shownPhase_ = TransferPhase::kNone;
+  std::size_t phaseMark_ = 0;
+  int shownDecile_ = -1;
+  std::size_t shownLength_ = 0;
+  std::chrono::steady_clock::time_point start_{};
+  std::chrono::steady_clock::time_point lastDrawn_{};
 };
 
 }  // namespace lf::update_tool

@@ -1,5 +1,7 @@
 #include "tools/lumaflash-update/update_road.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -10,10 +12,13 @@
 #include "app/version_text.h"
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
+#include "platform/clock.h"
 #include "tools/lumaflash-update/monitor_selection.h"
 #include "transfer/engine_context.h"
 #include "transfer/stage_codes.h"
 #include "transfer/step_count.h"
+#include "transfer/transfer_phase.h"
+#include "transfer/transfer_stop.h"
 #include "updatefile/update_store.h"
 
 namespace lf::update_tool {
@@ -24,6 +29,13 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 // An update attempt that fails is started again silently this many times.
 constexpr int kUpdateRestarts = 3;
+// A monitor that dropped is looked for this many times, a second apart, before a restart.
+constexpr int kFindAgainTries = 5;
+constexpr std::int64_t kFindAgainWaitMs = 1000;
+constexpr std::uint16_t kTextDiscardHint = 1111;
+constexpr std::uint16_t kTextNotStarted = 1178;
+constexpr std::uint16_t kTextStopped = 1109;
+constexpr std::uint16_t kTextCancelled = 1124;
 
 }  // namespace
 
@@ -31,7 +43,8 @@ UpdateRoad::UpdateRoad(std::filesystem::path file, PowerCycle& powerCycle,
                        ExecutablePathSource executablePath)
     : file_(std::move(file)),
       powerCycle_(powerCycle),
-      bookkeeping_(monitor_, backup_, executablePath) {
+      bookkeeping_(monitor_, backup_, executablePath),
+      progressLine_(isatty(fileno(stdout)) != 0) {
   GetEngineContext() = EngineContext{};
   GetEngineContext().executablePath = std::move(executablePath);
 }
@@ -43,7 +56,8 @@ void UpdateRoad::SetProgressRange(int low, int high) {
 ResultCode UpdateRoad::Run() {
   std::string finished;
   if (bookkeeping_.CheckLastUpdateOnStart(&finished)) {
-    PrintComplete(FormatVersion(finished));
+    versionAfter_ = FormatVersion(finished);
+    PrintComplete(versionAfter_);
     Close();
     return kResultOk;
   }
@@ -95,8 +109,10 @@ bool UpdateRoad::ResumeReady() const {
 }
 
 void UpdateRoad::ShowMonitorTexts() {
-  PrintMonitor(monitor_.GetModelName(), monitor_.GetSerialNumber(),
-               FormatVersion(backup_.previousVersion));
+  model_ = monitor_.GetModelName();
+  serial_ = monitor_.GetSerialNumber();
+  versionBefore_ = FormatVersion(backup_.previousVersion);
+  PrintMonitor(model_, serial_, versionBefore_);
   if (ResumeReady()) {
     std::printf("Continuing the interrupted update recorded in the backup file; %s is not read.\n",
                 file_.string().c_str());
@@ -124,18 +140,54 @@ ResultCode UpdateRoad::CheckFile() {
 ResultCode UpdateRoad::Update() {
   PrintEstimate(bookkeeping_.EstimateUpdateMinutes(updateFile_));
   if (confirmation_ != nullptr && !confirmation_->Confirm()) {
-    std::printf("Cancelled: nothing was written to the monitor.\n");
     declined_ = true;
+  }
+  if (interrupts_ != nullptr && interrupts_->Interrupted()) {
+    PrintText(kTextNotStarted);
+    interrupted_ = true;
+    return kTransferStopped;
+  }
+  if (declined_) {
+    PrintText(kTextCancelled);
     return kErrFailed;
   }
   ResultCode result = RunUpdateWorker();
-  for (int restart = 0; restart < kUpdateRestarts; ++restart) {
+  for (int restart = 0; restart < kUpdateRestarts && !interrupted_; ++restart) {
     if (result == kResultOk || result == kErrNeedsPowerCycle) {
       break;
     }
-    result = RunUpdateWorker();
+    const ResultCode found = FindMonitorAgain();
+    result = found == kResultOk ? RunUpdateWorker() : found;
+  }
+  if (interrupted_) {
+    PrintNote(kTextStopped);
+    return kTransferStopped;
   }
   return Finish(result);
+}
+
+ResultCode UpdateRoad::FindMonitorAgain() {
+  monitor_.SetKind(backup_.monitorKind);
+  monitor_.SetModelName(backup_.model);
+  monitor_.SetSerialNumber(backup_.serial);
+  Selection selection;
+  for (int attempt = 0; attempt < kFindAgainTries; ++attempt) {
+    if (attempt > 0) {
+      SleepMs(kFindAgainWaitMs);
+    }
+    selection = SelectMonitor(monitor_);
+    if (selection.code == kResultOk) {
+      break;
+    }
+  }
+  return selection.code;
+}
+
+bool UpdateRoad::StopWanted() {
+  if (!interrupted_ && interrupts_ != nullptr && interrupts_->StopWanted()) {
+    interrupted_ = true;
+  }
+  return interrupted_;
 }
 
 ResultCode UpdateRoad::RunUpdateWorker() {
@@ -143,10 +195,11 @@ ResultCode UpdateRoad::RunUpdateWorker() {
   {
     CUpdateThread worker;
     worker.Start(this);
-    while (worker.IsRunning()) {
+    while (worker.IsRunning() && !StopWanted()) {
       progressLine_.Show(progress_.load());
       std::this_thread::sleep_for(kPollInterval);
     }
+    // Leaving the scope stops a worker that still runs at its next exchange.
   }
   progressLine_.Show(progress_.load());
   progressLine_.Finish();
@@ -162,14 +215,16 @@ ResultCode UpdateRoad::Finish(ResultCode updateResult) {
   if (updateResult == kResultOk) {
     std::error_code ignored;
     std::filesystem::remove(backup_.path, ignored);
-    PrintComplete(GetBackupVersionText(backup_));
+    versionAfter_ = GetBackupVersionText(backup_);
+    PrintComplete(versionAfter_);
     return kResultOk;
   }
   if (updateResult == kErrNeedsPowerCycle) {
     std::string version;
     if (powerCycle_.AwaitMonitorBack(monitor_.GetModelName(), monitor_.GetSerialNumber()) &&
         bookkeeping_.VerifyUpdatedMonitor(&version)) {
-      PrintComplete(FormatVersion(version));
+      versionAfter_ = FormatVersion(version);
+      PrintComplete(versionAfter_);
       return kResultOk;
     }
   }
@@ -185,13 +240,17 @@ void UpdateRoad::Close() {
 }
 
 void UpdateRoad::Report(ResultCode code) {
-  if (declined_) {
+  if (declined_ || interrupted_) {
     return;
   }
   if (messageShown_) {
     PrintResultCode(code);
   } else {
     PrintFailure(code, backup_);
+  }
+  // A resumed update that keeps failing must not trap the user.
+  if (bookkeeping_.resume() && backup_.record != FileHandle{} && backup_.stage != StageNew) {
+    PrintNote(kTextDiscardHint);
   }
 }
 

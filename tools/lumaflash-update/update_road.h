@@ -11,6 +11,7 @@
 
 #include "app/update_bookkeeping.h"
 #include "discovery/monitor_identity.h"
+#include "tools/lumaflash-update/interrupt_watch.h"
 #include "tools/lumaflash-update/power_cycle.h"
 #include "tools/lumaflash-update/update_confirmation.h"
 #include "tools/lumaflash-update/update_output.h"
@@ -35,6 +36,18 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   // Asks for the user's consent before the transfer starts; without one (the emulated
   // monitor) the transfer starts at once. A declined update changes nothing on the monitor.
   void SetConfirmation(UpdateConfirmation* confirmation) { confirmation_ = confirmation; }
+  // Ctrl-C and SIGTERM: asked while the worker writes, and before the transfer starts.
+  void SetInterruptWatch(InterruptWatch* interrupts) { interrupts_ = interrupts; }
+
+  // How the run ended, for the exit status and the JSON summary.
+  bool interrupted() const { return interrupted_; }
+  bool declined() const { return declined_; }
+  const BackupRecord& backup() const { return backup_; }
+  const std::string& model() const { return model_; }
+  const std::string& serial() const { return serial_; }
+  // The version in display form before the update and once it is verified (else empty).
+  const std::string& versionBefore() const { return versionBefore_; }
+  const std::string& versionAfter() const { return versionAfter_; }
 
   // FileCheckOwner
   std::string MonitorModelName() override { return monitor_.GetModelName(); }
@@ -60,6 +73,10 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   ResultCode CheckFile();
   ResultCode RunUpdateWorker();
   ResultCode Update();
+  // Before a silent restart: the monitor found again by its identity (the list may have
+  // deleted the object the failed attempt held); waits a little for a monitor that dropped.
+  ResultCode FindMonitorAgain();
+  bool StopWanted();
   ResultCode Finish(ResultCode updateResult);
   void Close();
   void Report(ResultCode code);
@@ -75,6 +92,12 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   ResultCode updateResult_ = MakeFailure(0);
   bool messageShown_ = false;
   bool declined_ = false;
+  bool interrupted_ = false;
+  InterruptWatch* interrupts_ = nullptr;
+  std::string model_;
+  std::string serial_;
+  std::string versionBefore_;
+  std::string versionAfter_;
   std::atomic<int> progress_{0};
   ProgressLine progressLine_;
 };
