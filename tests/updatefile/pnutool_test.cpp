@@ -190,8 +190,6 @@ TEST(Pnutool, CheckReportsTheVerdictAndExitsWithZero) {
       {"p.pnu", "KT302A", "000050000400004", "0x8000000C", nullptr},
       {"p.pnu", "KT302A", "000030000400004", "0x80000024", nullptr},
       {"p.pnu", "KT301A", "000020000400004", "0x80000005", nullptr},
-      {"p.pnu", "KT302A", "", "0x80000000", nullptr},
-      {"none.pnu", "KT302A", "000020000400004", "0x80000011", nullptr},
   };
   for (const auto& c : cases) {
     const ToolRun run =
@@ -295,6 +293,75 @@ TEST(Pnutool, PackRefusesBadManifests) {
     EXPECT_EQ(run.exitCode, 1) << c.name;
     EXPECT_EQ(run.err.substr(0, 10), c.code) << c.name << ": " << run.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "out.pnu")) << c.name;
+  }
+}
+
+// Command-line mistakes name what is wrong and exit with 2; a file that cannot be read is a
+// failure (1) for check as for inspect, not a verdict.
+TEST(Pnutool, CommandLineMistakesNameTheOptionAndMissingFilesFail) {
+  TempFolder folder;
+  ASSERT_EQ(Pnutool({"pack", WriteManifest(folder), folder / "p.pnu"}).exitCode, 0);
+  const std::string file = (folder / "p.pnu").string();
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* named;
+  } cases[] = {
+      {{"inspect", file, "--bogus"}, 2, "--bogus"},
+      {{"pack", "--json", "m.json", "out.pnu"}, 2, "--json"},
+      {{"check", file, "--model", "KT302A", "--version", "00002000040000"}, 2, "--version"},
+      {{"check", file, "--model", "KT302A", "--version", "0000200004000041"}, 2, "--version"},
+      {{"check", file, "--model", "KT302A", "--version", "0x0020000400004"}, 2, "--version"},
+      {{"check", file, "--model", "KT302A"}, 2, "--version"},
+      {{"check", (folder / "none.pnu").string(), "--model", "KT302A", "--version",
+        "000020000400004"},
+       1,
+       "0x80000011"},
+      {{"inspect", (folder / "none.pnu").string()}, 1, "0x80000011"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.named);
+    const ToolRun run = Pnutool(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+  const ToolRun help = Pnutool({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("Exit status:"), std::string::npos) << help.out;
+}
+
+// A manifest's mistakes are told as what they are.
+TEST(Pnutool, PackSaysWhatIsWrongWithTheManifest) {
+  TempFolder folder;
+  WriteBytes(folder / "ok.bin", Bytes(10, 1));
+  {
+    // Larger than any update file may be; sparse, so it costs no disk.
+    std::ofstream(folder / "huge.bin").close();
+    std::filesystem::resize_file(folder / "huge.bin", 300u * 1024u * 1024u);
+  }
+  auto manifest = [](const std::string& target, const std::string& id, const std::string& payload) {
+    return R"({"model": "KT301A", "target_version": ")" + target +
+           R"(", "blocks": [{"key": "000010000000000", "sub_images": [{"id": )" + id +
+           R"(, "duration": 1, "start": 0, "end": 9, "payload": ")" + payload + R"("}]}]})";
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"sub-image id 0", manifest("000030000000000", "0", "ok.bin"), "from 1 to 3"},
+      {"14-digit target", manifest("00003000000000", "1", "ok.bin"), "15 decimal digits"},
+      {"300 MiB payload", manifest("000030000000000", "1", "huge.bin"),
+       "more than an update file may hold"},
+      {"missing payload", manifest("000030000000000", "1", "nope.bin"), "cannot be read (missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(folder / "m.json", c.text);
+    const ToolRun run = Pnutool({"pack", folder / "m.json", folder / "out.pnu"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   }
 }
 

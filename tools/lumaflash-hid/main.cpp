@@ -3,12 +3,17 @@
 //   lumaflash-hid caps FILE|- [--collection N] [--json]
 //                                                   capabilities of a raw report descriptor
 //   lumaflash-hid caps --device PATH [--json]       capabilities of a live interface
-// Failures print the result code and a reason on stderr and exit with 1.
+// Exit status: 0 done, 1 a failure (its result code and reason on standard error), 2 a
+// usage error (naming the option).
+#include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result_codes.h"
@@ -16,6 +21,7 @@
 #include "platform/hid/descriptor_parser.h"
 #include "platform/hid/hid_bus.h"
 #include "platform/hid/hid_transfer.h"
+#include "text/terminal_text.h"
 #include "tools/lumaflash-hid/caps_report.h"
 
 namespace {
@@ -30,48 +36,74 @@ struct Options {
   bool json = false;
 };
 
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kExitStatuses =
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  a failure: its result code and reason on standard error\n"
+    "  2  the command line is wrong (the message names the option)\n";
+
 int Fail(ResultCode code, const std::string& reason) {
   char text[11];
   lf::FormatResultCode(code, text);
   std::cerr << "lumaflash-hid: " << text << " " << lf::DescribeResult(code) << ": " << reason
             << "\n";
-  return 1;
+  return kExitFailed;
 }
 
-void PrintUsage() {
-  std::cerr << "usage: lumaflash-hid list [--json]\n"
-               "       lumaflash-hid caps FILE|- [--collection N] [--json]\n"
-               "       lumaflash-hid caps --device PATH [--json]\n";
-}
-
-bool ParseOptions(int argc, char** argv, Options* options) {
-  if (argc < 2) {
-    return false;
+// A top-level collection number: decimal digits only ("0x1", "1x", "-1" and "" are refused).
+std::string CheckCollection(std::string& text) {
+  if (text.empty() || text.size() > 4 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return "a collection is a decimal number from 0 to 9999, not \"" + text + "\"";
   }
-  options->command = argv[1];
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--json") {
-      options->json = true;
-    } else if (arg == "--device" && i + 1 < argc) {
-      options->device = argv[++i];
-    } else if (arg == "--collection" && i + 1 < argc) {
-      try {
-        options->collection = std::stoi(argv[++i]);
-      } catch (const std::exception&) {
-        return false;
-      }
-    } else if (options->file.empty() && (arg == "-" || arg.rfind("--", 0) != 0)) {
-      options->file = arg;
-    } else {
-      return false;
+  return {};
+}
+
+// nullopt to run with options; else the exit status after the help or a usage error.
+std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
+  CLI::App app{"What the HID layer sees: HID interfaces and report descriptor capabilities.",
+               "lumaflash-hid"};
+  app.footer(kExitStatuses);
+  app.require_subcommand(1);
+  CLI::App* list = app.add_subcommand("list", "every HID interface on the bus");
+  list->add_flag("--json", options->json, "print a JSON array");
+  CLI::App* caps = app.add_subcommand(
+      "caps",
+      "capabilities of a raw report descriptor (FILE, - for standard input) or of a live "
+      "interface (--device)");
+  std::string collection;
+  CLI::Option* file = caps->add_option("FILE", options->file, "the descriptor file, or -");
+  CLI::Option* device = caps->add_option("--device", options->device, "a live interface path");
+  CLI::Option* collectionOption =
+      caps->add_option("--collection", collection, "the top-level collection of FILE (default 0)")
+          ->check(CLI::Validator(CheckCollection, "N"));
+  caps->add_flag("--json", options->json, "print JSON");
+  device->excludes(file);
+  collectionOption->excludes(device);
+  try {
+    if (argc > 1 && argv[1][0] != '-' && std::string_view(argv[1]) != "list" &&
+        std::string_view(argv[1]) != "caps") {
+      throw CLI::ExtrasError(std::string("unknown command ") + argv[1] + " (list or caps)",
+                             CLI::ExitCodes::ExtrasError);
     }
+    app.parse(argc, argv);
+    if (caps->parsed() && options->file.empty() && options->device.empty()) {
+      throw CLI::RequiredError("caps needs FILE (or -) or --device");
+    }
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help, std::cout, std::cerr) == 0 ? kExitOk : kExitUsage;
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "lumaflash-hid: " << error.what() << "\n"
+              << "Run with --help for more information.\n";
+    return kExitUsage;
   }
-  if (options->command == "list") {
-    return options->file.empty() && options->device.empty();
-  }
-  return options->command == "caps" && options->file.empty() != options->device.empty() &&
-         options->collection >= 0;
+  options->command = list->parsed() ? "list" : "caps";
+  options->collection = collection.empty() ? 0 : std::stoi(collection);
+  return std::nullopt;
 }
 
 // Reads at most one byte more than the parser accepts, so that an oversized file is refused
@@ -105,7 +137,7 @@ int PrintCaps(const std::vector<std::uint8_t>& descriptor, int collection, bool 
   } else {
     std::cout << lf::hid::CapsToText(data);
   }
-  return 0;
+  return kExitOk;
 }
 
 int CapsCommand(const Options& options) {
@@ -113,15 +145,16 @@ int CapsCommand(const Options& options) {
   if (!options.device.empty()) {
     auto transport = lf::hid::GetHidBus().Open(options.device);
     if (transport == nullptr) {
-      return Fail(lf::kErrCannotOpen, "cannot open " + options.device);
+      return Fail(lf::kErrCannotOpen, "cannot open " + lf::EscapeControls(options.device));
     }
     if (transport->GetReportDescriptor(&descriptor) != lf::hid::TransferResult::kOk) {
-      return Fail(lf::kErrFailed, "cannot read the report descriptor of " + options.device);
+      return Fail(lf::kErrFailed,
+                  "cannot read the report descriptor of " + lf::EscapeControls(options.device));
     }
     return PrintCaps(descriptor, transport->TopLevelCollection(), options.json);
   }
   if (!ReadDescriptor(options.file, &descriptor)) {
-    return Fail(lf::kErrCannotOpen, "cannot read " + options.file);
+    return Fail(lf::kErrCannotOpen, "cannot read " + lf::EscapeControls(options.file));
   }
   return PrintCaps(descriptor, options.collection, options.json);
 }
@@ -161,13 +194,13 @@ nlohmann::json DescribeInterface(const std::string& path) {
 void PrintInterfaceText(const nlohmann::json& row) {
   const std::string path = row["path"];
   if (!row["opened"].get<bool>()) {
-    std::printf("%-24s (cannot be opened)\n", path.c_str());
+    std::printf("%-24s (cannot be opened)\n", lf::EscapeControls(path).c_str());
     return;
   }
-  std::printf("%-24s VID_%04X&PID_%04X  version %5u  usage 0x%04X:0x%04X  %s%s\n", path.c_str(),
-              row["vendor_id"].get<unsigned>(), row["product_id"].get<unsigned>(),
-              row["version_number"].get<unsigned>(), row["usage_page"].get<unsigned>(),
-              row["usage"].get<unsigned>(),
+  std::printf("%-24s VID_%04X&PID_%04X  version %5u  usage 0x%04X:0x%04X  %s%s\n",
+              lf::EscapeControls(path).c_str(), row["vendor_id"].get<unsigned>(),
+              row["product_id"].get<unsigned>(), row["version_number"].get<unsigned>(),
+              row["usage_page"].get<unsigned>(), row["usage"].get<unsigned>(),
               row["maker_device"].get<bool>() ? "maker device" : "other device",
               row.contains("descriptor_error") ? "  (descriptor refused)" : "");
 }
@@ -178,8 +211,8 @@ int ListCommand(const Options& options) {
     rows.push_back(DescribeInterface(path));
   }
   if (options.json) {
-    std::cout << rows.dump(2) << "\n";
-    return 0;
+    std::cout << rows.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    return kExitOk;
   }
   if (rows.empty()) {
     std::printf("no HID interfaces\n");
@@ -187,16 +220,16 @@ int ListCommand(const Options& options) {
   for (const nlohmann::json& row : rows) {
     PrintInterfaceText(row);
   }
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
   Options options;
-  if (!ParseOptions(argc, argv, &options)) {
-    PrintUsage();
-    return Fail(lf::kErrInvalid, "bad command line");
+  if (const auto status = ParseOptions(argc, argv, &options)) {
+    return *status;
   }
   return options.command == "list" ? ListCommand(options) : CapsCommand(options);
 }

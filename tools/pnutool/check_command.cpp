@@ -3,6 +3,7 @@
 #include <array>
 #include <iostream>
 
+#include "text/terminal_text.h"
 #include "tools/pnutool/command_line.h"
 #include "tools/pnutool/commands.h"
 #include "tools/pnutool/json_output.h"
@@ -28,7 +29,17 @@ ResultCode TextItem(CUpdateFileStore& store, int item, FileHandle handle, std::s
 
 int RunCheck(std::span<const std::string> args) {
   const auto parsed = ParseArgs(args, 1, {"--json"}, {"--model", "--version"});
-  if (!parsed || !parsed->Option("--model") || !parsed->Option("--version")) {
+  if (!parsed) {
+    return kExitUsage;
+  }
+  if (!parsed->Option("--model") || !parsed->Option("--version")) {
+    std::cerr << "pnutool: check needs --model and --version\n";
+    return kExitUsage;
+  }
+  const std::string version = *parsed->Option("--version");
+  if (version.size() != 15 || version.find_first_not_of("0123456789") != std::string::npos) {
+    std::cerr << "pnutool: --version must be the monitor's 15 decimal digits, not \""
+              << EscapeControls(version) << "\"\n";
     return kExitUsage;
   }
   CUpdateFileStore store;
@@ -36,6 +47,10 @@ int RunCheck(std::span<const std::string> args) {
   std::string broken;
   const ResultCode verdict = CheckUpdateFile(store, parsed->operands[0], *parsed->Option("--model"),
                                              *parsed->Option("--version"), &package, &broken);
+  // A file that cannot be read is a failure of the command, as for inspect, not a verdict.
+  if (verdict == kErrCannotOpen) {
+    return ReportFailure(verdict, EscapeControls(parsed->operands[0]));
+  }
   char code[11];
   FormatResultCode(verdict, code);
   Json result = {{"result", code}, {"block_key", nullptr}, {"target_version", nullptr}};

@@ -1,4 +1,5 @@
 // pnutool: reads, writes and checks update files from the command line.
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -15,7 +16,14 @@ constexpr std::string_view kUsage =
     "       pnutool inspect FILE [--json]         print the fields of any update file\n"
     "       pnutool pack MANIFEST OUT             build an update file from a JSON manifest\n"
     "       pnutool check FILE --model M --version V [--json]\n"
-    "                                             check a file against a monitor\n";
+    "                                             check a file against a monitor (V: its 15\n"
+    "                                             version digits)\n"
+    "OUT may be - for standard output.\n"
+    "Exit status:\n"
+    "  0  done (for check: whatever the verdict it prints)\n"
+    "  1  a failure, also a file that cannot be read: result code and reason on standard "
+    "error\n"
+    "  2  the command line is wrong (the message names the option or operand)\n";
 
 struct Command {
   std::string_view name;
@@ -31,6 +39,8 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe (| head) ends a write with an error, never the program.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;

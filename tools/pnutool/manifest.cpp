@@ -28,7 +28,8 @@ class ManifestReader {
     return code;
   }
   ResultCode Text(const Json& object, const char* name, std::size_t maxLength, std::string* out);
-  ResultCode Number(const Json& object, const char* name, std::uint64_t max, std::uint64_t* out);
+  ResultCode Number(const Json& object, const char* name, std::uint64_t min, std::uint64_t max,
+                    std::uint64_t* out);
   ResultCode Payload(const Json& object, PayloadBytes* out);
   ResultCode SubImage(const Json& object, CSubImage* image);
   ResultCode Block(const Json& object, std::string* key, CFirmwareBlock* block);
@@ -50,8 +51,8 @@ ResultCode ManifestReader::Text(const Json& object, const char* name, std::size_
   return kResultOk;
 }
 
-ResultCode ManifestReader::Number(const Json& object, const char* name, std::uint64_t max,
-                                  std::uint64_t* out) {
+ResultCode ManifestReader::Number(const Json& object, const char* name, std::uint64_t min,
+                                  std::uint64_t max, std::uint64_t* out) {
   const auto it = object.find(name);
   bool ok = false;
   if (it != object.end() && it->is_number_unsigned()) {
@@ -66,9 +67,9 @@ ResultCode ManifestReader::Number(const Json& object, const char* name, std::uin
       ok = true;
     }
   }
-  if (!ok || *out > max) {
-    return Fail(kErrInvalid,
-                std::string("\"") + name + "\" must be a number from 0 to " + std::to_string(max));
+  if (!ok || *out < min || *out > max) {
+    return Fail(kErrInvalid, std::string("\"") + name + "\" must be a number from " +
+                                 std::to_string(min) + " to " + std::to_string(max));
   }
   return kResultOk;
 }
@@ -89,7 +90,14 @@ ResultCode ManifestReader::Payload(const Json& object, PayloadBytes* out) {
   }
   std::vector<std::uint8_t> bytes;
   if (Failed(ReadWholeFile(full, kMaxContainerFileSize, &bytes))) {
-    return Fail(kErrCannotOpen, "payload \"" + name + "\" cannot be read");
+    const std::uintmax_t size = std::filesystem::file_size(full, ec);
+    if (!ec && std::filesystem::is_regular_file(full, ec) && size > kMaxContainerFileSize) {
+      return Fail(kErrInvalid, "payload \"" + name + "\" has " + std::to_string(size) +
+                                   " bytes, more than an update file may hold (" +
+                                   std::to_string(kMaxContainerFileSize) + ")");
+    }
+    return Fail(kErrCannotOpen, "payload \"" + name + "\" cannot be read (missing, not a " +
+                                    "regular file, or not readable)");
   }
   if (bytes.empty()) {
     return Fail(kErrInvalid, "payload \"" + name + "\" is empty");
@@ -107,14 +115,12 @@ ResultCode ManifestReader::SubImage(const Json& object, CSubImage* image) {
     return Fail(kErrInvalid, "a sub-image must be an object");
   }
   for (ResultCode code :
-       {Number(object, "id", 3, &id), Number(object, "duration", 0xFFFF, &duration),
-        Number(object, "start", 0xFFFFFFFF, &start), Number(object, "end", 0xFFFFFFFF, &end)}) {
+       {Number(object, "id", 1, 3, &id), Number(object, "duration", 0, 0xFFFF, &duration),
+        Number(object, "start", 0, 0xFFFFFFFF, &start),
+        Number(object, "end", 0, 0xFFFFFFFF, &end)}) {
     if (Failed(code)) {
       return code;
     }
-  }
-  if (id == 0) {
-    return Fail(kErrInvalid, "\"id\" must be 1, 2 or 3");
   }
   image->id = static_cast<std::uint16_t>(id);
   image->duration = static_cast<std::uint16_t>(duration);
@@ -167,10 +173,14 @@ ResultCode ManifestReader::Package(const Json& root, CUpdatePackage* package) {
       return Fail(kErrInvalid, "block key \"" + key + "\" appears twice");
     }
   }
+  if (!IsSupportedModel(package->model)) {
+    return Fail(kErrInvalid, "the model \"" + package->model + "\" is not supported");
+  }
   if (!PackageIsValid(*package)) {
     return Fail(kErrInvalid,
-                "the model is not supported or the target version is not 15 "
-                "characters long");
+                "\"target_version\" must be 15 decimal digits (three groups of "
+                "five), not \"" +
+                    package->targetVersion + "\"");
   }
   return kResultOk;
 }
