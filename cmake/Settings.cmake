@@ -20,11 +20,14 @@ add_library(lf_build_settings INTERFACE)
 target_include_directories(lf_build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
 # The udev rule that gives the user at the seat access to the maker's monitors: udev
-# writes vendor IDs as four lower-case hex digits without a prefix.
+# writes vendor and product IDs as four lower-case hex digits without a prefix. The product
+# IDs are those of discovery/device_class.cpp, normal and update mode (udev_rule_test
+# compares the two): 2 normal, 6 and 14 the loader, 5, 13 and 15.
 foreach(n 1 2 3)
   string(TOLOWER "${LF_VENDOR_ID_${n}}" id)
   string(REGEX REPLACE "^0x" "" id "${id}")
   set(LF_UDEV_VENDOR_${n} "${id}")
 endforeach()
+set(LF_UDEV_PRODUCTS "0002|0005|0006|000d|000e|000f")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/../res/udev/70-lumaflash.rules.in
                ${CMAKE_BINARY_DIR}/res/udev/70-lumaflash.rules @ONLY)

@@ -12,6 +12,8 @@ packages=(
   nlohmann-json3-dev libcli11-dev libudev-dev libasound2-dev qt6-base-dev qt6-base-dev-tools
   # Japanese glyphs for the dialogs
   fonts-noto-cjk
+  # the Debian package and its checks
+  help2man lintian desktop-file-utils appstream libxml2-utils shared-mime-info
   # the VM that runs the real-kernel HID tests
   qemu-system-x86 linux-image-amd64 busybox-static cpio xz-utils
 )
