@@ -11,6 +11,7 @@
 
 #include "text/text_catalogue.h"
 #include "text/text_format.h"
+#include "updatefile/backup_path.h"
 
 namespace lf {
 
@@ -29,18 +30,6 @@ std::filesystem::path FolderFromEnvironment(const char* name) {
   return value;
 }
 
-std::filesystem::path StateFolder() {
-  std::filesystem::path base = FolderFromEnvironment("XDG_STATE_HOME");
-  if (base.empty()) {
-    const std::filesystem::path home = FolderFromEnvironment("HOME");
-    if (home.empty()) {
-      return {};
-    }
-    base = home / ".local" / "state";
-  }
-  return base / "lumaflash";
-}
-
 std::string Refusal(const std::filesystem::path& path, int error) {
   return FormatText(LoadText(kTextLockFailed),
                     {std::string_view(path.string()), std::string_view(std::strerror(error))});
@@ -54,8 +43,8 @@ std::filesystem::path UpdateLock::LockFilePath() {
   if (!runtime.empty() && std::filesystem::is_directory(runtime, ignored)) {
     return runtime / kLockFileName;
   }
-  const std::filesystem::path state = StateFolder();
-  return state.empty() ? std::filesystem::path() : state / kLockFileName;
+  const std::string state = BackupStateFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+  return state.empty() ? std::filesystem::path() : std::filesystem::path(state) / kLockFileName;
 }
 
 std::unique_ptr<UpdateLock> UpdateLock::TryAcquire(std::string* whyNot) {

@@ -16,8 +16,8 @@ class UpdateLock {
   static std::unique_ptr<UpdateLock> TryAcquire(std::string* whyNot);
 
   // $XDG_RUNTIME_DIR/lumaflash-update.lock when that folder is set (absolute) and exists,
-  // else lumaflash-update.lock in the user's state folder ($XDG_STATE_HOME/lumaflash or
-  // ~/.local/state/lumaflash).
+  // else lumaflash-update.lock in the user's state folder, the one the backup record uses
+  // ($XDG_STATE_HOME/lumaflash or ~/.local/state/lumaflash).
   static std::filesystem::path LockFilePath();
 
   ~UpdateLock();

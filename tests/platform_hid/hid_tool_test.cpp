@@ -2,43 +2,37 @@
 // numbers, options that do not apply to the subcommand), a descriptor file read, and a
 // file that is missing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include "tests/updatefile/run_tool.h"
 
 namespace {
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string output;
-};
-
-ToolRun RunHid(const std::string& arguments) {
-  const std::string command = std::string("'") + LF_HID_TOOL + "' " + arguments + " 2>&1";
-  ToolRun run;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return run;
+// The tool with the given arguments (split at spaces, for these simple cases).
+lf::testing::ToolRun RunHid(const std::string& arguments) {
+  std::vector<std::string> args;
+  std::size_t at = 0;
+  while (at < arguments.size()) {
+    const std::size_t end = std::min(arguments.find(' ', at), arguments.size());
+    if (end > at) {
+      args.push_back(arguments.substr(at, end - at));
+    }
+    at = end + 1;
   }
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    run.output.append(buffer, n);
-  }
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return lf::testing::RunTool(LF_HID_TOOL, args);
 }
 
-const std::string kDescriptor = std::string("'") + LF_HID_DATA + "/vendor_feature.rdesc'";
+const std::string kDescriptor = std::string(LF_HID_DATA) + "/vendor_feature.rdesc";
 
 TEST(HidToolTest, HelpListsTheExitStatuses) {
   for (const char* help : {"--help", "-h", "caps --help"}) {
     SCOPED_TRACE(help);
-    const ToolRun run = RunHid(help);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("Exit status:"), std::string::npos) << run.output;
+    const lf::testing::ToolRun run = RunHid(help);
+    EXPECT_EQ(run.exitCode, 0) << (run.out + run.err);
+    EXPECT_NE((run.out + run.err).find("Exit status:"), std::string::npos) << (run.out + run.err);
   }
 }
 
@@ -52,7 +46,7 @@ TEST(HidToolTest, UsageErrorsExitWithTwoAndNameTheOption) {
       {"caps " + kDescriptor + " --collection 0x1", "--collection"},
       {"caps " + kDescriptor + " --collection 1x", "--collection"},
       {"caps " + kDescriptor + " --collection -1", "--collection"},
-      {"caps " + kDescriptor + " --collection ''", "--collection"},
+
       {"caps " + kDescriptor + " --device /dev/hidraw0", "--device"},
       {"caps --device /dev/hidraw0 --collection 1", "--collection"},
       {"caps", "caps needs FILE"},
@@ -62,19 +56,24 @@ TEST(HidToolTest, UsageErrorsExitWithTwoAndNameTheOption) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const ToolRun run = RunHid(c.arguments);
-    EXPECT_EQ(run.exitCode, 2) << run.output;
-    EXPECT_NE(run.output.find(c.named), std::string::npos) << run.output;
+    const lf::testing::ToolRun run = RunHid(c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << (run.out + run.err);
+    EXPECT_NE((run.out + run.err).find(c.named), std::string::npos) << (run.out + run.err);
   }
+  const lf::testing::ToolRun empty =
+      lf::testing::RunTool(LF_HID_TOOL, {"caps", kDescriptor, "--collection", ""});
+  EXPECT_EQ(empty.exitCode, 2) << empty.err;
+  EXPECT_NE(empty.err.find("--collection"), std::string::npos) << empty.err;
 }
 
 TEST(HidToolTest, ADescriptorFileIsReadAndAMissingOneFails) {
-  const ToolRun read = RunHid("caps " + kDescriptor + " --collection 0 --json");
-  EXPECT_EQ(read.exitCode, 0) << read.output;
-  EXPECT_NE(read.output.find("\"feature_report_byte_length\": 5"), std::string::npos);
-  const ToolRun missing = RunHid("caps /nonexistent/descriptor.rdesc");
-  EXPECT_EQ(missing.exitCode, 1) << missing.output;
-  EXPECT_NE(missing.output.find("0x80000011"), std::string::npos) << missing.output;
+  const lf::testing::ToolRun read = RunHid("caps " + kDescriptor + " --collection 0 --json");
+  EXPECT_EQ(read.exitCode, 0) << (read.out + read.err);
+  EXPECT_NE((read.out + read.err).find("\"feature_report_byte_length\": 5"), std::string::npos);
+  const lf::testing::ToolRun missing = RunHid("caps /nonexistent/descriptor.rdesc");
+  EXPECT_EQ(missing.exitCode, 1) << (missing.out + missing.err);
+  EXPECT_NE((missing.out + missing.err).find("0x80000011"), std::string::npos)
+      << (missing.out + missing.err);
 }
 
 }  // namespace

@@ -114,4 +114,17 @@ TEST_F(UpdateRoadTest, UpdateCutOffByPowerLossIsFinishedByTheNextRun) {
   EXPECT_FALSE(BackupLeft());
 }
 
+// The loader shows itself as product 6 without the marker, so the update never recognises
+// it and the first attempt ends with the monitor in its loader and its object deleted by
+// the list. The silent restarts look for the monitor again by the record's identity rather
+// than run on the deleted object: they report it as not found.
+TEST_F(UpdateRoadTest, RestartsLookForTheMonitorAgainInsteadOfUsingADeletedObject) {
+  lf::sim::MonitorConfig config = lf::EmulatedSession::DemoMonitorConfig();
+  config.updateMarker = false;
+  lf::update_tool::VirtualMonitorSetup setup(config);
+  EXPECT_EQ(RunRoad(setup), lf::kErrMonitorNotFound);
+  EXPECT_EQ(setup.monitor().Mode(), lf::sim::MonitorMode::kUpdate);
+  EXPECT_TRUE(BackupLeft()) << "the next run resumes once the monitor can be found";
+}
+
 }  // namespace

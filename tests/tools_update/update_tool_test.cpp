@@ -261,7 +261,9 @@ TEST_F(UpdateToolTest, AKilledDemoResumesFromItsStateFile) {
 
   const ToolRun resumed = Run(Emulated() + Quoted(LF_SAMPLE_PNU));
   EXPECT_EQ(resumed.exitCode, 0) << resumed.output;
-  EXPECT_TRUE(Contains(resumed.output, "Continuing the interrupted update")) << resumed.output;
+  EXPECT_TRUE(
+      Contains(resumed.output, lf::FormatText(Text(1125), {std::string_view(LF_SAMPLE_PNU)})))
+      << resumed.output;
   EXPECT_TRUE(Contains(resumed.output, CompleteText(TextLanguage::kEnglish))) << resumed.output;
   EXPECT_FALSE(RecordBesideState());
 

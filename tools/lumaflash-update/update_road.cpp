@@ -13,6 +13,9 @@
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
 #include "platform/clock.h"
+#include "text/terminal_text.h"
+#include "text/text_catalogue.h"
+#include "text/text_format.h"
 #include "tools/lumaflash-update/monitor_selection.h"
 #include "transfer/engine_context.h"
 #include "transfer/stage_codes.h"
@@ -36,6 +39,7 @@ constexpr std::uint16_t kTextDiscardHint = 1111;
 constexpr std::uint16_t kTextNotStarted = 1178;
 constexpr std::uint16_t kTextStopped = 1109;
 constexpr std::uint16_t kTextCancelled = 1124;
+constexpr std::uint16_t kTextContinuing = 1125;
 
 }  // namespace
 
@@ -114,8 +118,9 @@ void UpdateRoad::ShowMonitorTexts() {
   versionBefore_ = FormatVersion(backup_.previousVersion);
   PrintMonitor(model_, serial_, versionBefore_);
   if (ResumeReady()) {
-    std::printf("Continuing the interrupted update recorded in the backup file; %s is not read.\n",
-                file_.string().c_str());
+    std::printf("%s\n", FormatText(LoadText(kTextContinuing),
+                                   {std::string_view(EscapeControls(file_.string()))})
+                            .c_str());
     PrintTargetVersion(GetBackupVersionText(backup_));
   }
 }
@@ -160,7 +165,8 @@ ResultCode UpdateRoad::Update() {
     result = found == kResultOk ? RunUpdateWorker() : found;
   }
   if (interrupted_) {
-    PrintNote(kTextStopped);
+    // Stopped before its first phase was recorded, the update is undone at closing.
+    PrintNote(backup_.stage == StageNew ? kTextNotStarted : kTextStopped);
     return kTransferStopped;
   }
   return Finish(result);
