@@ -63,6 +63,10 @@ EmulatedSession::EmulatedSession(std::filesystem::path stateFile, std::int64_t s
     backupFolder_ = std::filesystem::absolute(stateFile_).parent_path();
     monitor_->SetStateListener([this](const sim::MonitorState& kept) { WriteState(kept); });
     monitor_->KeepStateNow();
+    if (const std::string failed = SaveError(); !failed.empty()) {
+      error_ = failed;  // a state that cannot be kept must not look kept
+      return;
+    }
     saver_ = std::thread([this] { SaveEverySecond(); });
   }
   InstallClock(&clock_);

@@ -34,8 +34,8 @@ class EmulatedSession {
   static sim::MonitorConfig DemoMonitorConfig();
 
   // Loads the state file when it exists (an empty path: no state file) and installs the
-  // clock, the bus and the backup folder. When the state file cannot be read or is not a
-  // monitor state, Error() says why and nothing is installed.
+  // clock, the bus and the backup folder. When the state file cannot be read, is not a
+  // monitor state or cannot be written, Error() says why and nothing is installed.
   explicit EmulatedSession(std::filesystem::path stateFile = {}, std::int64_t speed = kDemoSpeed);
   // Saves the state a last time and puts back the real bus, clock and backup rule.
   ~EmulatedSession();

@@ -115,6 +115,17 @@ TEST_F(EmulatedSessionTest, AWriteWithoutAReadIsKeptWithinASecond) {
   EXPECT_EQ(StateOnDisk().settings.s54, 0u);
 }
 
+TEST_F(EmulatedSessionTest, AStateFileThatCannotBeWrittenIsRefused) {
+  hid::HidBus* before = &hid::GetHidBus();
+  const fs::path unwritable = folder_ / "missing-folder" / "demo.state";
+  {
+    EmulatedSession session(unwritable);
+    EXPECT_NE(session.Error().find(unwritable.string()), std::string::npos) << session.Error();
+    EXPECT_EQ(&hid::GetHidBus(), before) << "nothing is installed";
+  }
+  EXPECT_FALSE(fs::exists(unwritable));
+}
+
 TEST_F(EmulatedSessionTest, AFileThatIsNotAMonitorStateIsRefusedAndLeftAlone) {
   std::ofstream(stateFile_) << "my notes";
   hid::HidBus* before = &hid::GetHidBus();

@@ -355,6 +355,8 @@ TEST(Pnutool, PackSaysWhatIsWrongWithTheManifest) {
       {"300 MiB payload", manifest("000030000000000", "1", "huge.bin"),
        "more than an update file may hold"},
       {"missing payload", manifest("000030000000000", "1", "nope.bin"), "cannot be read (missing"},
+      {"payload name with a title change", manifest("000030000000000", "1", "\\u001b]0;x.bin"),
+       "\\x1B]0;x.bin"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,6 +364,7 @@ TEST(Pnutool, PackSaysWhatIsWrongWithTheManifest) {
     const ToolRun run = Pnutool({"pack", folder / "m.json", folder / "out.pnu"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << "no control reaches the terminal";
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "text/terminal_text.h"
+
 namespace lf::pnutool {
 
 int ReportFailure(ResultCode code, std::string_view detail) {
@@ -9,7 +11,8 @@ int ReportFailure(ResultCode code, std::string_view detail) {
   FormatResultCode(code, text);
   std::cerr << text << ' ' << DescribeResult(code);
   if (!detail.empty()) {
-    std::cerr << ": " << detail;
+    // The detail may carry names from a file (a manifest's payload, a path): never controls.
+    std::cerr << ": " << EscapeControls(detail);
   }
   std::cerr << '\n';
   return kExitFailed;
