@@ -36,8 +36,10 @@ void CWarningDlg::OnInitDialog() {
   SetControlText(kIdBeepButton, LoadText(361));
   Control<QPushButton>(kIdExecuteButton)->setEnabled(false);
 
+  // Every way of ticking counts: a click, the space bar, and a screen reader's toggle
+  // action, which changes the state without a click.
   for (int id : {kIdPowerCheck, kIdCableCheck}) {
-    connect(Control<QCheckBox>(id), &QCheckBox::clicked, this, [this] { UpdateExecute(); });
+    connect(Control<QCheckBox>(id), &QCheckBox::toggled, this, [this] { UpdateExecute(); });
   }
   connect(Control<QPushButton>(kIdExecuteButton), &QPushButton::clicked, this,
           [this] { EndDialog(kIdOk); });

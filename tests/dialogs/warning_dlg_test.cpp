@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -74,6 +76,24 @@ TEST_F(WarningDlgTest, ExecuteNeedsBothBoxesTicked) {
     EXPECT_EQ(Button(1017)->isEnabled(), step.executeEnabled) << "after click " << n;
     ++n;
   }
+  dialog_.EndDialog(CTemplateDialog::kIdCancel);
+}
+
+// A screen reader ticks a box through its toggle action, which changes the state without a
+// click.
+TEST_F(WarningDlgTest, BoxesTickedByAScreenReaderEnableExecute) {
+  ASSERT_TRUE(dialog_.OpenModal());
+  for (int id : {1024, 1025}) {
+    EXPECT_FALSE(Button(1017)->isEnabled()) << id;
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(Box(id));
+    ASSERT_NE(box, nullptr);
+    QAccessibleActionInterface* actions = box->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(Box(id)->isChecked());
+  }
+  EXPECT_TRUE(Button(1017)->isEnabled());
   dialog_.EndDialog(CTemplateDialog::kIdCancel);
 }
 
