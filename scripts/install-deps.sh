@@ -14,6 +14,8 @@ packages=(
   fonts-noto-cjk
   # the Debian package and its checks
   help2man lintian desktop-file-utils appstream libxml2-utils shared-mime-info
+  # the acceptance test: an X server, the session and accessibility buses, AT-SPI from Python
+  xvfb xauth dbus at-spi2-core python3-pyatspi
   # the VM that runs the real-kernel HID tests
   qemu-system-x86 linux-image-amd64 busybox-static cpio xz-utils
 )
