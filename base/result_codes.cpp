@@ -50,6 +50,15 @@ void FormatResultCode(ResultCode code, char (&out)[11]) {
   std::snprintf(out, sizeof out, "0x%08X", static_cast<unsigned>(code));
 }
 
+bool IsKnownResultCode(ResultCode code) {
+  for (const ReasonRow& row : kReasons) {
+    if (row.code == code) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string_view DescribeResult(ResultCode code) {
   for (const ReasonRow& row : kReasons) {
     if (row.code == code) {

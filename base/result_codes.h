@@ -91,6 +91,10 @@ constexpr bool Succeeded(ResultCode code) {
 // "0x8000NNNN" (upper-case hex, eight digits) for tools and test output.
 void FormatResultCode(ResultCode code, char (&out)[11]);
 
+// True for 0 and every failure code defined above; a code outside this table is a fault of
+// whoever returned it.
+bool IsKnownResultCode(ResultCode code);
+
 // A short English reason for command-line tools; never shown in the GUI, which uses the
 // text catalogue.
 std::string_view DescribeResult(ResultCode code);

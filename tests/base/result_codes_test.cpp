@@ -24,5 +24,28 @@ TEST(ResultCodes, Formatting) {
   EXPECT_EQ(DescribeResult(MakeFailure(0x7F)), "unknown result code");
 }
 
+// The hostile-monitor fuzzer fails on any code outside the table: the gaps in the
+// numbering, HID status words and positive values are not result codes.
+TEST(ResultCodes, KnownCodesAreExactlyTheTable) {
+  struct Case {
+    ResultCode code;
+    bool known;
+  };
+  const Case cases[] = {
+      {kResultOk, true},
+      {kErrFailed, true},
+      {kErrSeveralMonitors, true},
+      {kErrNeedsPowerCycle, true},
+      {MakeFailure(0x06), false},
+      {MakeFailure(0x22), false},
+      {0x00110000, false},
+      {1, false},
+      {-1, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsKnownResultCode(c.code), c.known) << std::hex << c.code;
+  }
+}
+
 }  // namespace
 }  // namespace lf
