@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the tests that need a real Linux kernel with hidraw and uhid: builds the normal build
 # directory (build/) and runs every program in build/vmtests/ inside a VM through the shared
-# runner. A program that fails, or a VM that times out or cannot boot, fails the script.
+# runner, with lumaflash-update and lumaflash-hid copied in beside it (/bin). A program that fails, or a VM that times out or cannot boot, fails the script.
 # Without the runner the tests are skipped. VMTEST_BUILD_DIR names another build directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,10 +29,18 @@ if [ ${#programs[@]} -eq 0 ]; then
   exit 1
 fi
 
+# The tools go in beside every program (/bin), which runs them as a user would.
+tools=()
+for tool in lumaflash-update lumaflash-hid; do
+  if [ -x "$build/tools/$tool" ]; then
+    tools+=(--file "$build/tools/$tool")
+  fi
+done
+
 failed=0
 for program in "${programs[@]}"; do
   echo "== $(basename "$program") in a VM"
-  if "$runner" --timeout 300 -- "$program"; then
+  if "$runner" --timeout 300 "${tools[@]}" -- "$program"; then
     echo "== $(basename "$program"): passed"
   else
     rc=$?

@@ -23,6 +23,13 @@ struct HidBusEvent {
   std::string interfaceText;
 };
 
+// A present interface that the calling user may not open.
+struct RefusedInterface {
+  std::string path;           // as ListInterfaces gives it
+  std::string interfaceText;  // contains "VID_xxxx&PID_xxxx", as in HidBusEvent
+  std::string reason;         // why the open was refused, for example "Permission denied"
+};
+
 class HidBus {
  public:
   virtual ~HidBus() = default;
@@ -33,6 +40,11 @@ class HidBus {
 
   // Opens an interface by path; null when it is gone or cannot be opened.
   virtual std::unique_ptr<HidTransport> Open(const std::string& path) = 0;
+
+  // The present interfaces whose device node the calling user's rights do not open, so
+  // that a tool can name them instead of reporting no device; none on a bus without
+  // access rights.
+  virtual std::vector<RefusedInterface> RefusedInterfaces() { return {}; }
 
   // Arrival and removal events are queued by the bus and handed to the handler only from
   // DispatchEvents, on the thread that calls it (the GUI thread, or a test). EventFd is a

@@ -1,9 +1,12 @@
 #include "platform/linux/udev_hid_bus.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -130,6 +133,25 @@ std::unique_ptr<HidTransport> UdevHidBus::Open(const std::string& path) {
     return nullptr;
   }
   return HidrawTransport::Open(node, collection);
+}
+
+std::vector<RefusedInterface> UdevHidBus::RefusedInterfaces() {
+  const std::lock_guard lock(mutex_);
+  const std::vector<std::string> present = ListInterfacesLocked();
+  std::vector<RefusedInterface> refused;
+  for (const auto& [node, info] : known_) {
+    if (info.paths.empty() ||
+        std::find(present.begin(), present.end(), info.paths.front()) == present.end()) {
+      continue;
+    }
+    const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      ::close(fd);
+    } else if (errno == EACCES || errno == EPERM) {
+      refused.push_back({info.paths.front(), info.interfaceText, std::strerror(errno)});
+    }
+  }
+  return refused;
 }
 
 void UdevHidBus::SetEventHandler(EventHandler handler) {

@@ -31,6 +31,7 @@ class UdevHidBus : public HidBus {
 
   std::vector<std::string> ListInterfaces() override;
   std::unique_ptr<HidTransport> Open(const std::string& path) override;
+  std::vector<RefusedInterface> RefusedInterfaces() override;
   void SetEventHandler(EventHandler handler) override;
   int EventFd() const override;
   void DispatchEvents() override;

@@ -168,12 +168,25 @@ bool IsMakerVendor(std::uint16_t vendorId) {
   return false;
 }
 
-nlohmann::json DescribeInterface(const std::string& path) {
+// Where the user may not open an interface's node: the udev rule grants access to the
+// maker's devices.
+constexpr const char* kUdevRuleHint =
+    "the udev rule 70-lumaflash.rules gives the user at the seat access to the maker's devices "
+    "(README, \"HID interfaces on Linux\")";
+
+nlohmann::json DescribeInterface(const std::string& path,
+                                 const std::vector<lf::hid::RefusedInterface>& refused) {
   nlohmann::json row = {{"path", path}, {"opened", false}};
   auto transport = lf::hid::GetHidBus().Open(path);
   lf::hid::HidAttributes attributes;
   if (transport == nullptr ||
       lf::hid::GetAttributes(*transport, &attributes) != lf::hid::TransferResult::kOk) {
+    for (const lf::hid::RefusedInterface& interface : refused) {
+      if (interface.path == path) {
+        row["interface"] = interface.interfaceText;
+        row["refused"] = interface.reason;
+      }
+    }
     return row;
   }
   row["opened"] = true;
@@ -193,6 +206,13 @@ nlohmann::json DescribeInterface(const std::string& path) {
 
 void PrintInterfaceText(const nlohmann::json& row) {
   const std::string path = row["path"];
+  if (row.contains("refused")) {
+    const std::string interface = row["interface"];
+    const std::string reason = row["refused"];
+    std::printf("%-24s %s  (cannot be opened by this user: %s; %s)\n", path.c_str(),
+                interface.c_str(), reason.c_str(), kUdevRuleHint);
+    return;
+  }
   if (!row["opened"].get<bool>()) {
     std::printf("%-24s (cannot be opened)\n", lf::EscapeControls(path).c_str());
     return;
@@ -207,8 +227,9 @@ void PrintInterfaceText(const nlohmann::json& row) {
 
 int ListCommand(const Options& options) {
   nlohmann::json rows = nlohmann::json::array();
+  const std::vector<lf::hid::RefusedInterface> refused = lf::hid::GetHidBus().RefusedInterfaces();
   for (const std::string& path : lf::hid::GetHidBus().ListInterfaces()) {
-    rows.push_back(DescribeInterface(path));
+    rows.push_back(DescribeInterface(path, refused));
   }
   if (options.json) {
     std::cout << rows.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";

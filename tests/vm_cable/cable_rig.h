@@ -1,0 +1,34 @@
+// A monitor whose cable a test pulls at a chosen point of an update, through the real
+// kernel: the emulated monitor is served as a uhid device, lumaflash-update (which the VM
+// runner puts in /bin) updates it through hidraw in processes of its own, and a watcher
+// pulls the cable when the monitor's journal shows the chosen exchange.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lf::vmtest {
+
+// Where the cable is pulled: at the nth exchange (from 1) that sets (or gets) page:usage.
+struct CutPoint {
+  const char* name;
+  std::uint16_t page;
+  std::uint16_t usage;
+  bool set;
+  int nth;
+  // Plugged in again this long after the pull, while the same run goes on; 0: only after
+  // that run has ended.
+  int replugAfterMs;
+};
+
+// Runs one cut: a fresh monitor, the tool until a run ends with success (at most three
+// runs), then the flash must hold the package's images, the monitor must run the target
+// version with the settings the update changed back, and the backup file must be gone.
+// Prints each step; false on a failure.
+bool RunCut(const CutPoint& cut);
+
+// Runs every cut and prints a summary line; the exit status for main.
+int RunCuts(const char* program, const std::vector<CutPoint>& cuts);
+
+}  // namespace lf::vmtest
