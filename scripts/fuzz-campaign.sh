@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# A fuzz campaign outside CI: runs one target at a time, at the lowest priority, for as long
+# as asked, then minimises what it found into the committed seed corpus (fuzz/<name>/corpus)
+# so that CI's short runs start from it. The figures for docs/fuzzing.md are in the log.
+#   scripts/fuzz-campaign.sh SECONDS [NAME...]     every target when no NAME is given
+# Builds with scripts/fuzz.sh's settings in build-fuzz; the working corpus and findings stay
+# in build-fuzz/campaign/<name>/ and build-fuzz/campaign/<name>-findings/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:?seconds per target}"
+shift
+build=build-fuzz
+sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLF_FUZZ=ON -DLF_BENCH=OFF \
+  -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" >/dev/null
+
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  mapfile -t names < <(cmake --build "$build" --target help | grep -oE '^fuzz_[A-Za-z0-9_]+' |
+    sed 's/^fuzz_//' | sort -u)
+fi
+for name in "${names[@]}"; do
+  nice -n 19 cmake --build "$build" --target "fuzz_$name"
+  binary="$(find "$build/fuzz" -type f -name "fuzz_$name" -perm -u+x | head -n 1)"
+  work="$build/campaign/$name"
+  findings="$build/campaign/$name-findings/"
+  seeds="fuzz/$name/corpus"
+  mkdir -p "$work" "$findings" "$seeds"
+  cp -rn "$seeds/." "$work/"
+  log="$build/campaign/$name.log"
+  echo "== fuzz_$name for ${seconds}s (log $log)"
+  status=0
+  nice -n 19 "$binary" "$work" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$findings" -print_final_stats=1 >"$log" 2>&1 || status=$?
+  grep -E '^#[0-9]+ +DONE|^stat::number_of_executed_units' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    echo "fuzz_$name stopped with status $status; findings in $findings" >&2
+  fi
+  # The committed corpus becomes the smallest set that keeps the coverage of both.
+  fresh="$build/campaign/$name-minimised"
+  rm -rf "$fresh"
+  mkdir -p "$fresh"
+  nice -n 19 "$binary" -merge=1 "$fresh" "$seeds" "$work" >"$build/campaign/$name-merge.log" 2>&1
+  rm -rf "$seeds"
+  mv "$fresh" "$seeds"
+  echo "== fuzz/$name/corpus: $(find "$seeds" -type f | wc -l) files"
+done
