@@ -38,11 +38,12 @@ for name in "${names[@]}"; do
   if [ "$status" -ne 0 ]; then
     echo "fuzz_$name stopped with status $status; findings in $findings" >&2
   fi
-  # The committed corpus becomes the smallest set that keeps the coverage of both.
+  # The committed corpus becomes a small set that keeps every edge both reached (edges only,
+  # without hit counts, so that it stays small).
   fresh="$build/campaign/$name-minimised"
   rm -rf "$fresh"
   mkdir -p "$fresh"
-  nice -n 19 "$binary" -merge=1 "$fresh" "$seeds" "$work" >"$build/campaign/$name-merge.log" 2>&1
+  nice -n 19 "$binary" -merge=1 -use_counters=0 "$fresh" "$seeds" "$work" >"$build/campaign/$name-merge.log" 2>&1
   rm -rf "$seeds"
   mv "$fresh" "$seeds"
   echo "== fuzz/$name/corpus: $(find "$seeds" -type f | wc -l) files"

@@ -40,7 +40,7 @@ done
 failed=0
 for program in "${programs[@]}"; do
   echo "== $(basename "$program") in a VM"
-  if "$runner" --timeout 300 "${tools[@]}" -- "$program"; then
+  if "$runner" --timeout 600 "${tools[@]}" -- "$program"; then
     echo "== $(basename "$program"): passed"
   else
     rc=$?

@@ -56,6 +56,11 @@ RoadFixture::RoadFixture() : folder_(PrivateFolder()), package_(folder_ / "updat
   }
 }
 
+RoadFixture::~RoadFixture() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
 ExecutablePathSource RoadFixture::program() const {
   const std::string path = (folder_ / "lumaflash").string();
   return [path]() -> std::optional<std::string> { return path; };

@@ -24,6 +24,7 @@ inline constexpr int kRuns = 2;
 class RoadFixture {
  public:
   static RoadFixture& Get();
+  ~RoadFixture();
 
   const std::filesystem::path& package() const { return package_; }
   ExecutablePathSource program() const;

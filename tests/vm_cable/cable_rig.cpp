@@ -25,6 +25,8 @@ constexpr const char* kTool = "/tmp/lumaflash-update";
 constexpr const char* kPackage = "/tmp/update.pnu";
 constexpr const char* kBackup = "/tmp/.backup";
 constexpr int kMaxRuns = 3;
+// A cut plugged in again after its run is plugged in at the latest this long after the pull.
+constexpr int kLatestReplugMs = 20000;
 
 sim::MonitorConfig QuickMonitor() {
   sim::MonitorConfig config;
@@ -80,11 +82,20 @@ class CableWatcher {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (cut_.replugAfterMs > 0 && pulled_) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(cut_.replugAfterMs));
+    if (!pulled_) {
+      return;
+    }
+    // A run that waits for the monitor instead of ending (told to power-cycle it) gets it
+    // back as a user would, after the latest delay.
+    const int delayMs = cut_.replugAfterMs > 0 ? cut_.replugAfterMs : kLatestReplugMs;
+    const auto replug = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+    while (!stop_ && std::chrono::steady_clock::now() < replug) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!stop_) {
       monitor_.Plug();
       plugged_ = true;
-      std::printf("---- cable plugged in again after %d ms\n", cut_.replugAfterMs);
+      std::printf("---- cable plugged in again after %d ms\n", delayMs);
       std::fflush(stdout);
     }
   }

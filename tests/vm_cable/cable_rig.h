@@ -17,8 +17,8 @@ struct CutPoint {
   std::uint16_t usage;
   bool set;
   int nth;
-  // Plugged in again this long after the pull, while the same run goes on; 0: only after
-  // that run has ended.
+  // Plugged in again this long after the pull, while the same run goes on; 0: once that
+  // run has ended (or, when it waits for the monitor instead, 20 s after the pull).
   int replugAfterMs;
 };
 

@@ -9,6 +9,6 @@ int main() {
       "vmtest_cable_loader",
       {
           {"writing sub-image 2 (loader chunk 5)", 0xFF02, 0xF2, true, 5, 0},
-          {"writing sub-image 3 (loader chunk 20)", 0xFF02, 0xF2, true, 20, 0},
+          {"writing sub-image 3 (loader chunk 15)", 0xFF02, 0xF2, true, 15, 0},
       });
 }
