@@ -70,7 +70,7 @@ if(LF_MAN_PAGES)
     add_custom_command(
       OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen LANGUAGE=en LC_ALL=C.UTF-8
-              ${LF_HELP2MAN} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
+              ${LF_HELP2MAN} --no-info --version-string=${PROJECT_VERSION}
               --include=${include} --output=${page} $<TARGET_FILE:${program}>
       COMMAND gzip -9nf ${page}
       DEPENDS ${program} ${include}

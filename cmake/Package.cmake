@@ -16,9 +16,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${LF_PROJECT_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
+# The synopsis line is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the text below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Lumaflash rewrites the firmware of a computer monitor over its USB
+    "Lumaflash rewrites the firmware of a computer monitor over its USB
 connection: it finds the monitor among the HID devices, checks an
 enciphered update file (.pnu) against it, writes the firmware while a
 progress bar moves, verifies the new version and restores the settings
