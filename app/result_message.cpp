@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "text/text_catalogue.h"
+#include "text/text_format.h"
+
 namespace lf {
 
 namespace {
@@ -40,6 +43,28 @@ ResultMessage MessageForResult(ResultCode code) {
     }
   }
   return kOtherMessage;
+}
+
+std::string ResultMessageText(ResultCode code, const BackupRecord& backup) {
+  const ResultMessage message = MessageForResult(code);
+  const std::string pattern = LoadText(static_cast<std::uint16_t>(message.textId));
+  switch (message.args) {
+    case MessageArgs::kFixedNumber:
+      return FormatText(pattern, {message.fixedNumber});
+    case MessageArgs::kBackupMonitor:
+      if (backup.record == FileHandle{}) {
+        return {};
+      }
+      return FormatText(pattern, {std::string_view(backup.model), std::string_view(backup.serial)});
+    case MessageArgs::kBackupFile: {
+      const BackupWriteFailure failure = LastBackupWriteFailure();
+      return FormatText(pattern,
+                        {std::string_view(failure.path), std::string_view(failure.reason)});
+    }
+    case MessageArgs::kNone:
+      break;
+  }
+  return pattern;
 }
 
 }  // namespace lf

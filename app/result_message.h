@@ -2,9 +2,11 @@
 // the catalogue, its arguments and the message box's icon.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "base/result_codes.h"
+#include "updatefile/backup_record.h"
 
 namespace lf {
 
@@ -26,5 +28,9 @@ struct ResultMessage {
 
 // The message for a code; every code without a row of its own gives text 650.
 ResultMessage MessageForResult(ResultCode code);
+
+// The message's text in the current language with its arguments filled in. A text that
+// names the backup record's monitor is empty while backup holds no record.
+std::string ResultMessageText(ResultCode code, const BackupRecord& backup);
 
 }  // namespace lf

@@ -5,10 +5,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
 
+#include "dialogs/bitmap_button_sub.h"
 #include "dialogs/dialog_units.h"
+#include "dialogs/program_icon.h"
 
 namespace lf {
 
@@ -59,6 +62,27 @@ void PlaceDropDownList(QComboBox* list, const QRect& rect) {
   list->setGeometry(rect.x(), rect.y(), rect.width(), std::min(field, rect.height()));
 }
 
+// An icon control takes the size of the icon's large image, as the platform's icon
+// statics do; the template's width and height are not used.
+QWidget* CreateIcon(QWidget* parent, int image) {
+  auto* label = new QLabel(parent);
+  label->setPixmap(ProgramIcon(image).pixmap(kLargeIconSize));
+  return label;
+}
+
+QWidget* CreateProgress(QWidget* parent) {
+  auto* bar = new QProgressBar(parent);
+  bar->setTextVisible(false);
+  return bar;
+}
+
+QWidget* CreatePushButton(QWidget* parent, unsigned style) {
+  auto* button = new QPushButton(parent);
+  button->setAutoDefault(false);
+  button->setDefault(style & kStyleDefault);
+  return button;
+}
+
 QWidget* CreateControl(QWidget* parent, const ControlTemplate& control) {
   QWidget* widget = nullptr;
   switch (control.kind) {
@@ -69,8 +93,7 @@ QWidget* CreateControl(QWidget* parent, const ControlTemplate& control) {
       widget = CreateEdit(parent, control.style);
       break;
     case ControlKind::kButton:
-      widget = new QPushButton(parent);
-      static_cast<QPushButton*>(widget)->setAutoDefault(false);
+      widget = CreatePushButton(parent, control.style);
       break;
     case ControlKind::kCheckBox:
       widget = new QCheckBox(parent);
@@ -78,8 +101,24 @@ QWidget* CreateControl(QWidget* parent, const ControlTemplate& control) {
     case ControlKind::kDropDownList:
       widget = CreateDropDownList(parent, control.style);
       break;
+    case ControlKind::kIcon:
+      widget = CreateIcon(parent, control.image);
+      break;
+    case ControlKind::kProgress:
+      widget = CreateProgress(parent);
+      break;
+    case ControlKind::kBitmapButton:
+      widget = new CBitmapButtonSub(parent);
+      break;
   }
-  if (control.kind != ControlKind::kStatic) {
+  if (!control.text.isEmpty()) {
+    if (auto* label = qobject_cast<QLabel*>(widget))
+      label->setText(control.text);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+      button->setText(control.text);
+  }
+  if (control.kind != ControlKind::kStatic && control.kind != ControlKind::kIcon &&
+      control.kind != ControlKind::kProgress) {
     widget->setFocusPolicy((control.style & kStyleTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
   }
   widget->setObjectName(QString::number(control.id));
@@ -95,7 +134,9 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& dialogTemplate, const QF
   dialog->setFixedSize(DialogUnitsToPixels(dialogTemplate.size, base));
   for (const ControlTemplate& control : dialogTemplate.controls) {
     QWidget* widget = CreateControl(dialog, control);
-    const QRect rect = DialogUnitsToPixels(control.rect, base);
+    QRect rect = DialogUnitsToPixels(control.rect, base);
+    if (control.kind == ControlKind::kIcon)
+      rect.setSize(kLargeIconSize);
     if (auto* list = qobject_cast<QComboBox*>(widget))
       PlaceDropDownList(list, rect);
     else

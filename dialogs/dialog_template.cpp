@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <set>
 
+#include "text/text_catalogue.h"
+
 namespace lf {
 
 namespace {
@@ -23,6 +25,22 @@ constexpr StyleName kStyleNames[] = {
     {"left", kStyleLeft},           {"center", kStyleCenter},     {"vcenter", kStyleVCenter},
     {"multiline", kStyleMultiline}, {"readonly", kStyleReadOnly}, {"vscroll", kStyleVScroll},
     {"border", kStyleBorder},       {"tabstop", kStyleTabStop},   {"auto", kStyleAuto},
+    {"default", kStyleDefault},
+};
+
+struct KindName {
+  const char* name;
+  ControlKind kind;
+};
+
+constexpr KindName kKindNames[] = {
+    {"static", ControlKind::kStatic},
+    {"edit", ControlKind::kEdit},
+    {"button", ControlKind::kButton},
+    {"checkbox", ControlKind::kCheckBox},
+    {"icon", ControlKind::kIcon},
+    {"progress", ControlKind::kProgress},
+    {"bitmapbutton", ControlKind::kBitmapButton},
 };
 
 bool ReadInt(const QJsonValue& value, int low, int high, int* out) {
@@ -50,18 +68,11 @@ bool ReadInts(const QJsonValue& value, qsizetype count, int high, std::vector<in
 }
 
 bool ReadKind(const QString& name, ControlKind* kind) {
-  if (name == "static")
-    *kind = ControlKind::kStatic;
-  else if (name == "edit")
-    *kind = ControlKind::kEdit;
-  else if (name == "button")
-    *kind = ControlKind::kButton;
-  else if (name == "checkbox")
-    *kind = ControlKind::kCheckBox;
-  else if (name == "dropdownlist")
-    *kind = ControlKind::kDropDownList;
-  else
+  const auto known = std::find_if(std::begin(kKindNames), std::end(kKindNames),
+                                  [&](const KindName& k) { return name == k.name; });
+  if (known == std::end(kKindNames))
     return false;
+  *kind = known->kind;
   return true;
 }
 
@@ -96,7 +107,13 @@ bool ReadControl(const QJsonObject& object, ControlTemplate* control, QString* e
         QString("control %1 needs a rect of four numbers 0..%2").arg(control->id).arg(kMaxUnits);
   } else if (!ReadStyle(object["style"], &control->style, &unknownStyle)) {
     *error = QString("control %1 has an unknown style \"%2\"").arg(control->id).arg(unknownStyle);
+  } else if (!object["text"].isUndefined() && !object["text"].isString()) {
+    *error = QString("control %1 has a text that is no string").arg(control->id);
+  } else if (control->kind == ControlKind::kIcon &&
+             !ReadInt(object["image"], 1, kMaxId, &control->image)) {
+    *error = QString("icon control %1 names no image").arg(control->id);
   } else {
+    control->text = object["text"].toString();
     control->rect = QRect(rect[0], rect[1], rect[2], rect[3]);
     return true;
   }
@@ -154,7 +171,11 @@ bool ParseDialogTemplate(const QByteArray& json, DialogTemplate* out, QString* e
 }
 
 bool LoadDialogTemplate(int templateId, DialogTemplate* out, QString* error) {
-  QFile file(QString(":/dialogs/%1.json").arg(templateId));
+  QFile file(QString(":/dialogs/%1-%2.json")
+                 .arg(templateId)
+                 .arg(static_cast<unsigned>(CurrentTextLanguage())));
+  if (!file.exists())
+    file.setFileName(QString(":/dialogs/%1.json").arg(templateId));
   if (!file.open(QIODevice::ReadOnly)) {
     *out = DialogTemplate();
     *error = QString("no template %1").arg(templateId);

@@ -17,6 +17,9 @@ enum class ControlKind {
   kCheckBox,
   kDropDownList,  // "dropdownlist": a list that drops down from a one-line field, not
                   // sorted; the rectangle's height includes the dropped list
+  kIcon,          // "icon": the program icon the control's "image" names
+  kProgress,      // "progress": a progress bar
+  kBitmapButton,  // "bitmapbutton": a push button drawn as pictures (CBitmapButtonSub)
 };
 
 // Style flags of a control, named in the template files as the strings in brackets.
@@ -31,6 +34,7 @@ enum ControlStyle : unsigned {
   kStyleTabStop = 1u << 7,    // "tabstop": reached with the Tab key
   kStyleAuto = 1u << 8,       // "auto": a check box that toggles itself when clicked (the
                               // only kind of check box there is here)
+  kStyleDefault = 1u << 9,    // "default": the push button Enter presses
 };
 
 struct ControlTemplate {
@@ -38,6 +42,8 @@ struct ControlTemplate {
   ControlKind kind = ControlKind::kStatic;
   QRect rect;  // dialog units
   unsigned style = 0;
+  QString text;   // the caption the template itself gives, empty for most controls
+  int image = 0;  // the icon an icon control shows
 };
 
 struct TemplateFont {
@@ -59,7 +65,9 @@ struct DialogTemplate {
 // control IDs.
 bool ParseDialogTemplate(const QByteArray& json, DialogTemplate* out, QString* error);
 
-// The template compiled into the program under its ID.
+// The template compiled into the program under its ID, in the current text language: a
+// template that differs between the languages has a file "<id>-<language id>.json" (for
+// example 100-1041.json) beside the one every other language uses.
 bool LoadDialogTemplate(int templateId, DialogTemplate* out, QString* error);
 
 }  // namespace lf

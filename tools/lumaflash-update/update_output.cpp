@@ -35,26 +35,12 @@ std::string PhaseText(TransferPhase phase) {
 }  // namespace
 
 std::string ResultMessageText(ResultCode code, const BackupRecord& backup) {
-  const ResultMessage message = MessageForResult(code);
-  const std::string pattern = LoadText(static_cast<std::uint16_t>(message.textId));
-  switch (message.args) {
-    case MessageArgs::kFixedNumber:
-      return FormatText(pattern, {message.fixedNumber});
-    case MessageArgs::kBackupMonitor:
-      if (backup.record == FileHandle{}) {
-        return {};
-      }
-      return FormatText(pattern, {std::string_view(EscapeControls(backup.model)),
-                                  std::string_view(EscapeControls(backup.serial))});
-    case MessageArgs::kBackupFile: {
-      const BackupWriteFailure failure = LastBackupWriteFailure();
-      return FormatText(pattern,
-                        {std::string_view(failure.path), std::string_view(failure.reason)});
-    }
-    case MessageArgs::kNone:
-      break;
-  }
-  return pattern;
+  // The record's model and serial come from a monitor: shown with their control
+  // characters escaped, so that they cannot steer the terminal.
+  BackupRecord shown = backup;
+  shown.model = EscapeControls(backup.model);
+  shown.serial = EscapeControls(backup.serial);
+  return lf::ResultMessageText(code, shown);
 }
 
 void PrintFailure(ResultCode code, const BackupRecord& backup) {

@@ -14,9 +14,8 @@
 
 namespace lf::update_tool {
 
-// The text the window's message box shows for a code: the message-table row's catalogue
-// text with its arguments (for the monitor-not-found rows, the backup record's model and
-// serial number; empty without a record).
+// The message the window shows for a code (the message table's text with its arguments),
+// with the monitor's model and serial number made safe for a terminal.
 std::string ResultMessageText(ResultCode code, const BackupRecord& backup);
 
 // A failure: its message (when it has a text) on standard error, then the code in the

@@ -1,0 +1,26 @@
+// The command line of the program: lumaflash [--emulated[=STATE_FILE]] [FILE.pnu], plus
+// --help and --version.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace lf {
+
+struct AppOptions {
+  // A file handed to the file check once the main window is ready, as if dropped.
+  std::string file;
+  // Run against the built-in emulated monitor.
+  bool emulated = false;
+  // Where the emulated monitor keeps its state across runs; empty for none.
+  std::string stateFile;
+};
+
+inline constexpr char kVersionText[] = "Lumaflash Version 1.0.0";
+
+// Parses argv. Returns an exit status when the program is to end at once (after --help or
+// --version, printed to standard output: 0; after a usage error, printed to standard error:
+// 2), nothing when it is to go on with *options.
+std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions* options);
+
+}  // namespace lf

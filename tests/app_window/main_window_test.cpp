@@ -1,0 +1,416 @@
+// The main window driven through its controls, against one emulated monitor in virtual
+// time: a whole update, a rejected file, the silent restarts, the power cycle, a finished
+// update recognised at start, the refusals while a worker runs, and drops.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/result_message.h"
+#include "app/version_text.h"
+#include "dialogs/bitmap_button_sub.h"
+#include "dialogs/reboot_dlg.h"
+#include "tests/app_window/window_rig.h"
+#include "tests/dialogs/qt_test_env.h"
+#include "text/text_catalogue.h"
+#include "text/text_format.h"
+
+namespace lf {
+namespace {
+
+using test::ScriptedUser;
+using test::TestWindow;
+using test::WindowRig;
+
+constexpr int kSelectFile = CLumaflashUserDlg::kIdSelectFile;
+constexpr int kUpdate = CLumaflashUserDlg::kIdUpdate;
+
+std::string TextOf(TestWindow& window, int id) {
+  return window.Control<QLabel>(id)->text().toStdString();
+}
+
+bool Enabled(TestWindow& window, int id) {
+  return window.Control(id)->isEnabled();
+}
+
+QProgressBar* Progress(TestWindow& window) {
+  return window.Control<QProgressBar>(CLumaflashUserDlg::kIdProgress);
+}
+
+std::string CompleteText(const std::string& version15) {
+  return FormatText(LoadText(501), {std::string_view(FormatVersion(version15))});
+}
+
+// Drags the files onto the window and drops them, as from a file manager.
+void Drop(TestWindow& window, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  const QPoint at(20, 20);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &enter);
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &drop);
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetTextLanguage(TextLanguage::kEnglish); }
+  void TearDown() override { ClearTextLanguage(); }
+
+  // The user: notice accepted, Select File, the package chosen.
+  void StartWithPackage(ScriptedUser& user, TestWindow& window, WindowRig& rig) {
+    user.AcceptNotice();
+    user.Then(
+        "the window", [&] { return WindowRig::Waiting(window); },
+        [&] { test::Click(window.Control<QPushButton>(kSelectFile)); });
+    user.ChooseFile(rig.package());
+  }
+
+  // Then: waits for the file to be accepted, presses Update and confirms the warning.
+  void UpdateOnceAccepted(ScriptedUser& user, TestWindow& window) {
+    user.Then(
+        "the file accepted", [&] { return WindowRig::Waiting(window) && Enabled(window, kUpdate); },
+        [&] { test::Click(window.Control<QAbstractButton>(kUpdate)); });
+    user.ConfirmWarning();
+  }
+};
+
+TEST_F(MainWindowTest, WholeFreshUpdateGoesThroughTheStatesOfTheWindow) {
+  WindowRig rig;
+  TestWindow window(rig.Setup());
+  ScriptedUser user;
+  const std::string previous = test::VersionText(rig.monitor().RunningVersion());
+  std::atomic<int> highest{0};
+  std::atomic<bool> movedOffGuiThread{false};
+  user.AcceptNotice();
+  user.Then(
+      "the window with the monitor chosen", [&] { return WindowRig::Waiting(window); },
+      [&] {
+        // Monitor chosen, no file.
+        EXPECT_EQ(TextOf(window, 1010), "KT304A (S/N:20260001)");
+        EXPECT_EQ(TextOf(window, 1035), FormatVersion(previous));
+        EXPECT_EQ(TextOf(window, 1036), "");
+        EXPECT_EQ(TextOf(window, 1037), LoadText(150));
+        EXPECT_EQ(window.Control<QPushButton>(kSelectFile)->text().toStdString(), LoadText(151));
+        EXPECT_FALSE(Enabled(window, kUpdate));
+        EXPECT_TRUE(Enabled(window, kSelectFile));
+        EXPECT_EQ(Progress(window)->maximum(), 10000);
+        // The capture has switched setting 54 off and saved the backup file.
+        EXPECT_EQ(rig.monitor().Setting54(), 0u);
+        EXPECT_TRUE(rig.BackupLeft());
+        QObject::connect(Progress(window), &QProgressBar::valueChanged, [&](int value) {
+          highest = std::max(highest.load(), value);
+          if (QThread::currentThread() != qApp->thread())
+            movedOffGuiThread = true;
+        });
+        test::Click(window.Control<QPushButton>(kSelectFile));
+      });
+  user.ChooseFile(rig.package());
+  user.Then(
+      "the file accepted", [&] { return WindowRig::Waiting(window) && Enabled(window, kUpdate); },
+      [&] {
+        EXPECT_EQ(TextOf(window, 1036), FormatVersion(rig.bench().ExpectedVersion()));
+        EXPECT_TRUE(Enabled(window, kSelectFile));
+        EXPECT_GT(Progress(window)->maximum(), 0);
+        EXPECT_NE(Progress(window)->maximum(), 10000);
+        test::Click(window.Control<QAbstractButton>(kUpdate));
+      });
+  user.ConfirmWarning();
+  EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].icon, QMessageBox::Information);
+  EXPECT_EQ(user.messages()[0].caption, "Lumaflash");
+  EXPECT_EQ(user.messages()[0].text, CompleteText(rig.bench().ExpectedVersion()));
+  EXPECT_EQ(window.UpdateResults(), std::vector<ResultCode>{kResultOk});
+  EXPECT_TRUE(rig.bench().FlashHoldsPackage());
+  EXPECT_EQ(rig.monitor().Setting54(), sim::MonitorConfig{}.setting54);
+  EXPECT_FALSE(rig.BackupLeft());
+  EXPECT_EQ(highest.load(), Progress(window)->maximum());
+  EXPECT_FALSE(movedOffGuiThread.load());
+}
+
+TEST_F(MainWindowTest, RejectedFileIsShownAndAnotherOneCanBeChosen) {
+  WindowRig rig;
+  const std::filesystem::path other = rig.Folder() / "other-model.pnu";
+  test::WrittenPackage written;
+  ASSERT_EQ(
+      test::WritePackageFile(other, "KT305A", test::VersionText(rig.monitor().RunningVersion()),
+                             test::ThreeImagePackage(), &written),
+      kResultOk);
+  TestWindow window(rig.Setup());
+  ScriptedUser user;
+  user.AcceptNotice();
+  user.Then(
+      "the window", [&] { return WindowRig::Waiting(window); },
+      [&] { test::Click(window.Control<QPushButton>(kSelectFile)); });
+  user.ChooseFile(other);
+  user.Then(
+      "the file rejected",
+      [&] { return WindowRig::Waiting(window) && user.messages().size() == 1; },
+      [&] {
+        EXPECT_FALSE(Enabled(window, kUpdate));
+        EXPECT_TRUE(Enabled(window, kSelectFile));
+        EXPECT_EQ(TextOf(window, 1036), "");
+        test::Click(window.Control<QPushButton>(kSelectFile));
+      });
+  user.ChooseFile(rig.package());
+  UpdateOnceAccepted(user, window);
+  EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+
+  ASSERT_EQ(user.messages().size(), 2u);
+  EXPECT_EQ(user.messages()[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(user.messages()[0].text, LoadText(552));
+  EXPECT_EQ(user.messages()[1].text, CompleteText(rig.bench().ExpectedVersion()));
+  EXPECT_TRUE(rig.bench().FlashHoldsPackage());
+}
+
+// Every attempt pulls the cable once it is under way and plugs it back in when the
+// attempt has ended; the restart must find the monitor again under its new object.
+TEST_F(MainWindowTest, FailedAttemptsAreRestartedSilentlyThreeTimes) {
+  const struct {
+    int failingAttempts;
+    bool updated;
+  } cases[] = {{3, true}, {4, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failingAttempts);
+    WindowRig rig;
+    TestWindow window(rig.Setup());
+    ScriptedUser user;
+    auto pullCableSoon = [&rig] {
+      const std::vector<sim::JournalEntry> journal = rig.monitor().Journal();
+      rig.monitor().SetFaults({.disconnectAtExchange = journal.back().exchange + 30});
+    };
+    window.onAttemptEnded = [&](int attempt, ResultCode) {
+      rig.monitor().Plug();
+      if (attempt < c.failingAttempts)
+        pullCableSoon();
+    };
+    StartWithPackage(user, window, rig);
+    user.Then(
+        "the file accepted", [&] { return WindowRig::Waiting(window) && Enabled(window, kUpdate); },
+        [&] {
+          pullCableSoon();
+          test::Click(window.Control<QAbstractButton>(kUpdate));
+        });
+    user.ConfirmWarning();
+    EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+
+    const std::vector<ResultCode> results = window.UpdateResults();
+    ASSERT_EQ(results.size(), 4u);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(c.failingAttempts); ++i) {
+      EXPECT_NE(results[i], kResultOk) << i;
+    }
+    ASSERT_EQ(user.messages().size(), 1u);
+    if (c.updated) {
+      EXPECT_EQ(results.back(), kResultOk);
+      EXPECT_EQ(user.messages()[0].text, CompleteText(rig.bench().ExpectedVersion()));
+      EXPECT_TRUE(rig.bench().FlashHoldsPackage());
+    } else {
+      EXPECT_EQ(user.messages()[0].icon, QMessageBox::Critical);
+      EXPECT_EQ(user.messages()[0].text, ResultMessageText(results.back(), BackupRecord{}));
+      // The update got past its first phase: the record stays for the next start.
+      EXPECT_TRUE(rig.BackupLeft());
+    }
+  }
+}
+
+// A monitor that does not come back after its loader: the power-cycle dialog waits for
+// it. Back with the new firmware it is verified; a monitor with the same identity but
+// the old firmware is not.
+TEST_F(MainWindowTest, PowerCycleIsFollowedByTheVerification) {
+  for (const bool sameFirmware : {true, false}) {
+    SCOPED_TRACE(sameFirmware);
+    sim::MonitorConfig config = test::SmallMonitor();
+    config.returnsAfterLoader = false;
+    WindowRig rig(config);
+    TestWindow window(rig.Setup());
+    ScriptedUser user;
+    std::shared_ptr<sim::EmulatedMonitor> stranger;
+    StartWithPackage(user, window, rig);
+    UpdateOnceAccepted(user, window);
+    user.Then(
+        "the power-cycle dialog",
+        [] { return dynamic_cast<CRebootDlg*>(QApplication::activeModalWidget()); },
+        [&] {
+          if (sameFirmware) {
+            rig.monitor().PowerCycle();
+          } else {
+            rig.monitor().Unplug();
+            stranger = rig.bench().rig().bus().AddMonitor(config);
+          }
+        });
+    EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+
+    EXPECT_EQ(window.UpdateResults(), std::vector<ResultCode>{kErrNeedsPowerCycle});
+    ASSERT_EQ(user.messages().size(), 1u);
+    if (sameFirmware) {
+      EXPECT_EQ(user.messages()[0].text, CompleteText(rig.bench().ExpectedVersion()));
+      EXPECT_FALSE(rig.BackupLeft());
+    } else {
+      EXPECT_EQ(user.messages()[0].icon, QMessageBox::Critical);
+      EXPECT_EQ(user.messages()[0].text, LoadText(650));
+      EXPECT_TRUE(rig.BackupLeft());
+    }
+  }
+}
+
+TEST_F(MainWindowTest, FinishedUpdateIsRecognisedAtStart) {
+  sim::MonitorConfig config = test::SmallMonitor();
+  config.returnsAfterLoader = false;
+  WindowRig rig(config);
+  {
+    // A run that ended in the power-cycle dialog without the monitor coming back.
+    TestWindow window(rig.Setup());
+    ScriptedUser user;
+    StartWithPackage(user, window, rig);
+    UpdateOnceAccepted(user, window);
+    user.Then(
+        "the power-cycle dialog",
+        [] { return dynamic_cast<CRebootDlg*>(QApplication::activeModalWidget()); },
+        [] {
+          auto* reboot = dynamic_cast<CRebootDlg*>(QApplication::activeModalWidget());
+          reboot->EndDialog(CTemplateDialog::kIdCancel);
+        });
+    EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+    ASSERT_TRUE(rig.BackupLeft());
+  }
+  rig.monitor().PowerCycle();
+  TestWindow window(rig.Setup());
+  ScriptedUser user;
+  user.AcceptNotice();
+  EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].icon, QMessageBox::Information);
+  EXPECT_EQ(user.messages()[0].text, CompleteText(rig.bench().ExpectedVersion()));
+  EXPECT_FALSE(rig.BackupLeft());
+  EXPECT_EQ(rig.monitor().Setting54(), config.setting54);
+}
+
+TEST_F(MainWindowTest, DecliningTheNoticeTouchesNothing) {
+  WindowRig rig;
+  TestWindow window(rig.Setup());
+  ScriptedUser user;
+  user.DeclineNotice();
+  EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+  EXPECT_TRUE(rig.monitor().Journal().empty());
+  EXPECT_FALSE(rig.BackupLeft());
+  EXPECT_TRUE(user.messages().empty());
+}
+
+// While a worker runs, Escape, the close box and Enter leave the window open; once it has
+// ended, Enter still does nothing and the close box closes.
+TEST_F(MainWindowTest, CloseAndEnterAreRefusedWhileAWorkerRuns) {
+  WindowRig rig;
+  TestWindow window(rig.Setup());
+  ScriptedUser user;
+  std::atomic<bool> release{false};
+  std::atomic<bool> held{false};
+  window.onAttemptEnded = [&](int, ResultCode) {
+    held = true;
+    for (int i = 0; i < 3000 && !release; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  auto tryToEnd = [&window] {
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTest::keyClick(&window, Qt::Key_Enter);
+    window.close();
+  };
+  StartWithPackage(user, window, rig);
+  UpdateOnceAccepted(user, window);
+  user.Then(
+      "the update worker held", [&] { return held.load() && WindowRig::Waiting(window); },
+      [&] {
+        tryToEnd();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(Enabled(window, kSelectFile));
+        release = true;
+      });
+  EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+  EXPECT_EQ(window.UpdateResults(), std::vector<ResultCode>{kResultOk});
+  ASSERT_EQ(user.messages().size(), 1u);
+
+  // Without a worker: Enter in the ready state leaves the window as it is.
+  WindowRig second;
+  TestWindow idle(second.Setup());
+  ScriptedUser idleUser;
+  idleUser.AcceptNotice();
+  idleUser.Then(
+      "the window", [&] { return WindowRig::Waiting(idle); },
+      [&] {
+        QTest::keyClick(&idle, Qt::Key_Return);
+        QTest::keyClick(&idle, Qt::Key_Enter);
+        EXPECT_TRUE(idle.isVisible());
+        EXPECT_TRUE(Enabled(idle, kSelectFile));
+        idle.close();
+      });
+  EXPECT_TRUE(second.Run(idle, idleUser)) << idleUser.Waiting();
+  // Closing without an update put setting 54 back and removed the backup file.
+  EXPECT_EQ(second.monitor().Setting54(), sim::MonitorConfig{}.setting54);
+  EXPECT_FALSE(second.BackupLeft());
+}
+
+TEST_F(MainWindowTest, OnlyTheFirstDroppedFileIsChecked) {
+  WindowRig rig;
+  const std::filesystem::path notAFile = rig.Folder() / "notes.txt";
+  std::ofstream(notAFile) << "not an update file";
+  TestWindow window(rig.Setup());
+  ScriptedUser user;
+  user.AcceptNotice();
+  user.Then(
+      "the window", [&] { return WindowRig::Waiting(window); },
+      [&] {
+        Drop(window, {QUrl::fromLocalFile(QString::fromStdString(rig.package().string())),
+                      QUrl::fromLocalFile(QString::fromStdString(notAFile.string()))});
+        // The check runs: both buttons wait for it.
+        EXPECT_FALSE(Enabled(window, kSelectFile));
+        EXPECT_FALSE(Enabled(window, kUpdate));
+      });
+  user.Then(
+      "the file accepted", [&] { return WindowRig::Waiting(window) && Enabled(window, kUpdate); },
+      [&] { window.close(); });
+  EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+  EXPECT_TRUE(user.messages().empty());
+}
+
+// A drop counts only while Select File is enabled: not during a check, nor when an
+// interrupted update is ready to be continued.
+TEST_F(MainWindowTest, DropWhileSelectFileIsDisabledDoesNothing) {
+  WindowRig rig;
+  const std::filesystem::path notAFile = rig.Folder() / "notes.txt";
+  std::ofstream(notAFile) << "not an update file";
+  TestWindow window(rig.Setup());
+  ScriptedUser user;
+  user.AcceptNotice();
+  user.Then(
+      "the window", [&] { return WindowRig::Waiting(window); },
+      [&] {
+        Drop(window, {QUrl::fromLocalFile(QString::fromStdString(rig.package().string()))});
+        // A second drop while the first file is checked.
+        Drop(window, {QUrl::fromLocalFile(QString::fromStdString(notAFile.string()))});
+      });
+  user.Then(
+      "the file accepted", [&] { return WindowRig::Waiting(window) && Enabled(window, kUpdate); },
+      [&] {
+        EXPECT_EQ(TextOf(window, 1036), FormatVersion(rig.bench().ExpectedVersion()));
+        window.close();
+      });
+  EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+  // The dropped text file was never checked: no refusal was shown.
+  EXPECT_TRUE(user.messages().empty());
+}
+
+}  // namespace
+}  // namespace lf
