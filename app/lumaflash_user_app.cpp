@@ -1,13 +1,42 @@
 #include "app/lumaflash_user_app.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <memory>
+#include <string>
 
 #include "app/app_options.h"
+#include "app/emulated_session.h"
 #include "app/lumaflash_user_dlg.h"
 #include "app/single_instance.h"
+#include "app/update_lock.h"
 #include "dialogs/program_icon.h"
 
 namespace lf {
+
+namespace {
+
+// The folder of the sample update file the emulated monitor fits: beside a built program
+// (build/samples) or among an installed program's data.
+QString SampleFolder() {
+  const QDir programFolder(QCoreApplication::applicationDirPath());
+  for (const QString& candidate : {"../samples", "../share/lumaflash"}) {
+    const QString folder = QDir::cleanPath(programFolder.filePath(candidate));
+    if (QFileInfo::exists(QDir(folder).filePath("sample.pnu"))) {
+      return folder;
+    }
+  }
+  return {};
+}
+
+int RefuseStart(const std::string& why) {
+  QMessageBox::critical(nullptr, "Lumaflash", QString::fromStdString(why));
+  return 1;
+}
+
+}  // namespace
 
 int CLumaflashUserApp::Run(int argc, char** argv) {
   AppOptions options;
@@ -21,7 +50,21 @@ int CLumaflashUserApp::Run(int argc, char** argv) {
   if (!instance.Claim()) {
     return 0;
   }
+  // The console tool may be updating a monitor: one update per user at a time.
+  std::string whyNot;
+  const std::unique_ptr<UpdateLock> lock = UpdateLock::TryAcquire(&whyNot);
+  if (lock == nullptr) {
+    return RefuseStart(whyNot);
+  }
+  std::unique_ptr<EmulatedSession> emulated;
   CLumaflashUserDlg::Setup setup;
+  if (options.emulated) {
+    emulated = std::make_unique<EmulatedSession>(options.stateFile);
+    if (!emulated->Error().empty()) {
+      return RefuseStart(emulated->Error());
+    }
+    setup.fileDialogFolder = SampleFolder();
+  }
   setup.fileAtStart = QString::fromStdString(options.file);
   CLumaflashUserDlg window(std::move(setup));
   window.DoModal();

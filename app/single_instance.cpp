@@ -30,7 +30,6 @@ QString SingleInstance::SocketName() {
 
 SingleInstance::SingleInstance(std::function<void()> onRaise, QString socketName)
     : onRaise_(std::move(onRaise)), socketName_(std::move(socketName)) {
-  server_.setSocketOptions(QLocalServer::UserAccessOption);
   connect(&server_, &QLocalServer::newConnection, this, [this] { OnConnection(); });
 }
 
@@ -41,7 +40,8 @@ bool SingleInstance::Claim() {
   if (AskRunningCopy()) {
     return false;
   }
-  // Nobody answers: the socket is what a crashed copy left.
+  // Nobody answers: the socket is what a crashed copy left. When another copy starting at
+  // the same moment wins the name, that one runs.
   QLocalServer::removeServer(socketName_);
   return server_.listen(socketName_) || !AskRunningCopy();
 }

@@ -25,6 +25,10 @@
 #include "tests/dialogs/qt_test_env.h"
 #include "text/text_catalogue.h"
 #include "text/text_format.h"
+#include "transfer/stage_codes.h"
+#include "transfer/step_count.h"
+#include "updatefile/update_file_store.h"
+#include "updatefile/update_store.h"
 
 namespace lf {
 namespace {
@@ -410,6 +414,108 @@ TEST_F(MainWindowTest, DropWhileSelectFileIsDisabledDoesNothing) {
   EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
   // The dropped text file was never checked: no refusal was shown.
   EXPECT_TRUE(user.messages().empty());
+}
+
+struct Interrupted {
+  StageCode stage;
+  std::int32_t monitorKind;
+};
+
+// An update cut off at each stage: the next start shows the recorded monitor and versions
+// and offers only Update (a drop does nothing); Update finishes it. A record that stopped
+// before the first phase gives the window of a fresh run instead.
+TEST_F(MainWindowTest, InterruptedUpdateIsReadyToResumeAtEachStage) {
+  const Interrupted cases[] = {
+      {StageNew, kMonitorKindNormal},        {StageSettingsSaved, kMonitorKindNormal},
+      {StagePrepared, kMonitorKindNormal},   {StageImage1Done, kMonitorKindNormal},
+      {StageImage1Done, kMonitorKindLoader}, {StageImage2Done, kMonitorKindLoader},
+      {StageImage3Done, kMonitorKindNormal},
+  };
+  for (const Interrupted& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stage " << c.stage << ", kind " << c.monitorKind);
+    WindowRig rig;
+    const std::string previous = test::VersionText(rig.monitor().RunningVersion());
+    rig.Interrupt(c.stage, c.monitorKind);
+    if (HasFailure())
+      return;
+    TestWindow window(rig.Setup());
+    ScriptedUser user;
+    int highest = 0;
+    user.AcceptNotice();
+    if (c.stage == StageNew) {
+      user.Then(
+          "the window", [&] { return WindowRig::Waiting(window); },
+          [&] {
+            EXPECT_TRUE(Enabled(window, kSelectFile));
+            EXPECT_FALSE(Enabled(window, kUpdate));
+            EXPECT_EQ(TextOf(window, 1036), "");
+            window.close();
+          });
+      EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+      // Nothing of the update was done: closing undoes the capture.
+      EXPECT_FALSE(rig.BackupLeft());
+      EXPECT_EQ(rig.monitor().Setting54(), sim::MonitorConfig{}.setting54);
+      continue;
+    }
+    user.Then(
+        "the resume-ready window", [&] { return WindowRig::Waiting(window); },
+        [&] {
+          EXPECT_EQ(TextOf(window, 1010), "KT304A (S/N:20260001)");
+          EXPECT_EQ(TextOf(window, 1035), FormatVersion(previous));
+          EXPECT_EQ(TextOf(window, 1036), FormatVersion(rig.bench().ExpectedVersion()));
+          EXPECT_TRUE(Enabled(window, kUpdate));
+          EXPECT_FALSE(Enabled(window, kSelectFile));
+          EXPECT_GT(Progress(window)->maximum(), 0);
+          EXPECT_NE(Progress(window)->maximum(), 10000);
+          Drop(window, {QUrl::fromLocalFile(QString::fromStdString(rig.package().string()))});
+          EXPECT_TRUE(Enabled(window, kUpdate));
+          QObject::connect(Progress(window), &QProgressBar::valueChanged,
+                           [&](int value) { highest = std::max(highest, value); });
+          test::Click(window.Control<QAbstractButton>(kUpdate));
+        });
+    user.ConfirmWarning();
+    EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+    EXPECT_EQ(window.UpdateResults(), std::vector<ResultCode>{kResultOk});
+    ASSERT_EQ(user.messages().size(), 1u);
+    EXPECT_EQ(user.messages()[0].text, CompleteText(rig.bench().ExpectedVersion()));
+    EXPECT_TRUE(rig.bench().FlashHoldsPackage());
+    EXPECT_FALSE(rig.BackupLeft());
+    EXPECT_EQ(highest, Progress(window)->maximum());
+  }
+}
+
+// An update file whose step count does not fit in 16 bits: the bar's range takes the low
+// 16 bits of the count, as the progress control's range does.
+TEST_F(MainWindowTest, ProgressRangeTakesTheLow16BitsOfTheStepCount) {
+  WindowRig rig;
+  test::PackagePlan plan = test::ThreeImagePackage();
+  // Sub-image 2 alone takes more than 65536 chunks of 512 bytes.
+  plan.image2Length = 65600u * 512u;
+  const std::filesystem::path large = rig.Folder() / "large.pnu";
+  test::WrittenPackage written;
+  ASSERT_EQ(test::WritePackageFile(
+                large, "KT304A", test::VersionText(rig.monitor().RunningVersion()), plan, &written),
+            kResultOk);
+  FileHandle loaded{};
+  ASSERT_EQ(UpdateFileStore().LoadUpdateFile(large, &loaded), kResultOk);
+  const std::uint32_t steps = ExpectedStepsFromFile(loaded);
+  ReleaseUpdateFiles();
+  ASSERT_GT(steps, 0xFFFFu);
+  TestWindow window(rig.Setup());
+  ScriptedUser user;
+  user.AcceptNotice();
+  user.Then(
+      "the window", [&] { return WindowRig::Waiting(window); },
+      [&] { test::Click(window.Control<QPushButton>(kSelectFile)); });
+  user.ChooseFile(large);
+  user.Then(
+      "the file accepted", [&] { return WindowRig::Waiting(window) && Enabled(window, kUpdate); },
+      [&] {
+        EXPECT_EQ(Progress(window)->minimum(), 0);
+        EXPECT_EQ(Progress(window)->maximum(), static_cast<int>(steps & 0xFFFFu));
+        window.close();
+      });
+  EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
 }
 
 }  // namespace

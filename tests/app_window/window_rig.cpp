@@ -18,6 +18,7 @@
 #include "discovery/device_list.h"
 #include "discovery/monitor_refind.h"
 #include "tests/dialogs/qt_test_env.h"
+#include "updatefile/update_store.h"
 
 namespace lf::test {
 
@@ -137,6 +138,17 @@ WindowRig::WindowRig(const sim::MonitorConfig& config) : bench_(config) {
   package_ = bench_.WritePackage(ThreeImagePackage());
   // Every run starts from the bus as it is, like a new start of the program, and the
   // journal shows only what the window did.
+  RemoveDevices(kClassAll);
+  monitor().ClearJournal();
+}
+
+void WindowRig::Interrupt(StageCode stage, std::int32_t monitorKind) {
+  bench_.monitor() = MonitorIdentity{};
+  bench_.monitor().SetDevice(bench_.rig().NormalDevice());
+  ASSERT_EQ(bench_.Capture(), kResultOk);
+  ASSERT_EQ(bench_.CheckFile(package_), kResultOk);
+  ReachState(bench_, stage, monitorKind);
+  ReleaseUpdateFiles();
   RemoveDevices(kClassAll);
   monitor().ClearJournal();
 }

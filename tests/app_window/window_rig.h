@@ -90,6 +90,10 @@ class WindowRig {
   // A step: the main window is in front and waits for the user.
   static bool Waiting(TestWindow& window);
 
+  // Leaves the monitor and the backup file as an update cut off right after storing this
+  // stage would, as the next start of the program finds them.
+  void Interrupt(StageCode stage, std::int32_t monitorKind);
+
   UpdateBench& bench() { return bench_; }
   sim::EmulatedMonitor& monitor() { return bench_.rig().monitor(); }
   const std::filesystem::path& package() const { return package_; }

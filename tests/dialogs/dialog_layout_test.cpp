@@ -44,7 +44,7 @@ TEST(DialogUnits, ScaleByAQuarterAndAnEighthOfTheBaseUnits) {
 }
 
 TEST(DialogTemplate, EveryDialogTemplateLoads) {
-  for (int id : {142, 169, 186, 187}) {
+  for (int id : {102, 142, 169, 186, 187}) {
     DialogTemplate dialogTemplate;
     QString error;
     EXPECT_TRUE(LoadDialogTemplate(id, &dialogTemplate, &error))
@@ -78,6 +78,9 @@ TEST(DialogTemplate, RefusesMalformedTemplates) {
       with(R"({"id": 1, "kind": "static", "rect": [0, 0, 1, 1.5]})"),
       with(R"({"id": 1, "kind": "static", "rect": [0, 0, 1, 1], "style": ["blink"]})"),
       with(R"({"id": 0, "kind": "static", "rect": [0, 0, 1, 1]})"),
+      with(R"({"id": 1, "kind": "icon", "rect": [0, 0, 1, 1]})"),
+      with(R"({"id": 1, "kind": "icon", "image": 0, "rect": [0, 0, 1, 1]})"),
+      with(R"({"id": 1, "kind": "static", "rect": [0, 0, 1, 1], "text": 5})"),
       with(R"({"id": 3, "kind": "static", "rect": [0, 0, 1, 1]},
               {"id": 3, "kind": "button", "rect": [0, 0, 1, 1]})"),
   };

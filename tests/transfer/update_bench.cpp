@@ -1,5 +1,7 @@
 #include "tests/transfer/update_bench.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,10 +11,16 @@
 #include "app/version_text.h"
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
+#include "protocol/setting_commands.h"
 #include "sim/test_firmware.h"
 #include "transfer/engine_context.h"
+#include "transfer/transfer_backup_items.h"
+#include "transfer/transfer_block_image.h"
+#include "transfer/transfer_loader_image.h"
+#include "transfer/transfer_mode_switch.h"
 #include "transfer/transfer_procedure.h"
 #include "transfer/transfer_progress.h"
+#include "transfer/transfer_settings.h"
 #include "updatefile/container.h"
 #include "updatefile/file_check.h"
 #include "updatefile/update_file_store.h"
@@ -151,6 +159,58 @@ bool UpdateBench::FlashHoldsPackage() {
     }
   }
   return true;
+}
+
+namespace {
+
+LoaderImage LoaderImageOf(const UpdateBench& bench, int id) {
+  const test::SubImageBytes& image = bench.images().at(id);
+  LoaderImage loader;
+  loader.data = image.bytes.data();
+  loader.length = static_cast<std::uint32_t>(image.bytes.size());
+  return loader;
+}
+
+}  // namespace
+
+void ReachState(UpdateBench& bench, StageCode stage, std::int32_t monitorKind) {
+  EngineContext context;
+  context.backupRecord = bench.backup().record;
+  context.device = bench.monitor().device();
+  context.executablePath = bench.PathSource();
+  ASSERT_EQ(SetStateRecordInUse(context.backupRecord), kResultOk);
+  ASSERT_EQ(SaveMonitorSettings(context), kResultOk);
+  ASSERT_EQ(AttachPackageToStateRecord(bench.package()), kResultOk);
+  if (stage >= StagePrepared) {
+    ASSERT_EQ(PrepareMonitor(context.device), kResultOk);
+  }
+  if (stage >= StageImage1Done) {
+    const std::vector<std::uint8_t>& image1 = bench.images().at(1).bytes;
+    ASSERT_EQ(WriteBlockImage(context.device, image1.data(),
+                              static_cast<std::uint32_t>(image1.size()), nullptr, nullptr),
+              kResultOk);
+  }
+  if (monitorKind == kMonitorKindLoader || stage >= StageImage2Done) {
+    context.device = EnterUpdateMode(context.device, nullptr, nullptr);
+    ASSERT_NE(context.device, nullptr);
+  }
+  if (stage >= StageImage2Done) {
+    const test::SubImageBytes& image2 = bench.images().at(2);
+    ASSERT_EQ(WriteLoaderImage(context.loaderGuard, context.device, 0, LoaderImageOf(bench, 2),
+                               image2.start, image2.end),
+              kResultOk);
+  }
+  if (stage >= StageImage3Done) {
+    const test::SubImageBytes& image3 = bench.images().at(3);
+    ASSERT_EQ(WriteLoaderImage(context.loaderGuard, context.device, 1, LoaderImageOf(bench, 3),
+                               image3.start, image3.end),
+              kResultOk);
+    context.device = LeaveUpdateMode(context.device, nullptr, nullptr);
+    ASSERT_NE(context.device, nullptr);
+    ASSERT_EQ(WriteSetting45(context.device, 1), kResultOk);
+  }
+  ASSERT_EQ(StoreMonitorKind(context, monitorKind), kResultOk);
+  ASSERT_EQ(StoreStage(context, stage), kResultOk);
 }
 
 }  // namespace lf::test

@@ -15,6 +15,7 @@
 #include "sim/monitor_config.h"
 #include "tests/transfer/package_writer.h"
 #include "tests/transfer/sim_rig.h"
+#include "transfer/stage_codes.h"
 #include "updatefile/backup_record.h"
 #include "updatefile/store_types.h"
 
@@ -77,5 +78,10 @@ class UpdateBench {
   std::string previousVersion_;
   WrittenPackage written_;
 };
+
+// Does to the monitor and the backup file what the phases before `stage` did, with the
+// transfer's own steps, as a run cut off right after storing that stage would leave them;
+// the bench has captured and checked its package. A step that fails fails the test.
+void ReachState(UpdateBench& bench, StageCode stage, std::int32_t monitorKind);
 
 }  // namespace lf::test

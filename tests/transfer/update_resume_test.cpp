@@ -49,56 +49,6 @@ std::size_t CountSets(const std::vector<sim::JournalEntry>& journal, std::uint16
       }));
 }
 
-LoaderImage LoaderImageOf(const UpdateBench& bench, int id) {
-  const test::SubImageBytes& image = bench.images().at(id);
-  LoaderImage loader;
-  loader.data = image.bytes.data();
-  loader.length = static_cast<std::uint32_t>(image.bytes.size());
-  return loader;
-}
-
-// Does to the monitor and the backup file what the phases before `state` did, with the
-// transfer's own steps, as a run cut off right after storing that stage would leave them.
-void ReachState(UpdateBench& bench, const Interrupted& state) {
-  EngineContext context;
-  context.backupRecord = bench.backup().record;
-  context.device = bench.monitor().device();
-  context.executablePath = bench.PathSource();
-  ASSERT_EQ(SetStateRecordInUse(context.backupRecord), kResultOk);
-  ASSERT_EQ(SaveMonitorSettings(context), kResultOk);
-  ASSERT_EQ(AttachPackageToStateRecord(bench.package()), kResultOk);
-  if (state.stage >= StagePrepared) {
-    ASSERT_EQ(PrepareMonitor(context.device), kResultOk);
-  }
-  if (state.stage >= StageImage1Done) {
-    const std::vector<std::uint8_t>& image1 = bench.images().at(1).bytes;
-    ASSERT_EQ(WriteBlockImage(context.device, image1.data(),
-                              static_cast<std::uint32_t>(image1.size()), nullptr, nullptr),
-              kResultOk);
-  }
-  if (state.monitorKind == kMonitorKindLoader || state.stage >= StageImage2Done) {
-    context.device = EnterUpdateMode(context.device, nullptr, nullptr);
-    ASSERT_NE(context.device, nullptr);
-  }
-  if (state.stage >= StageImage2Done) {
-    const test::SubImageBytes& image2 = bench.images().at(2);
-    ASSERT_EQ(WriteLoaderImage(context.loaderGuard, context.device, 0, LoaderImageOf(bench, 2),
-                               image2.start, image2.end),
-              kResultOk);
-  }
-  if (state.stage >= StageImage3Done) {
-    const test::SubImageBytes& image3 = bench.images().at(3);
-    ASSERT_EQ(WriteLoaderImage(context.loaderGuard, context.device, 1, LoaderImageOf(bench, 3),
-                               image3.start, image3.end),
-              kResultOk);
-    context.device = LeaveUpdateMode(context.device, nullptr, nullptr);
-    ASSERT_NE(context.device, nullptr);
-    ASSERT_EQ(WriteSetting45(context.device, 1), kResultOk);
-  }
-  ASSERT_EQ(StoreMonitorKind(context, state.monitorKind), kResultOk);
-  ASSERT_EQ(StoreStage(context, state.stage), kResultOk);
-}
-
 class UpdateResumeTest : public testing::TestWithParam<Interrupted> {};
 
 // The resumed run on a monitor whose block channel moves blocks of `blockSize` bytes.
@@ -111,7 +61,7 @@ void ResumeAt(const Interrupted& state, std::uint16_t blockSize) {
   ASSERT_EQ(bench.Capture(), kResultOk);
   ASSERT_EQ(bench.CheckFile(bench.WritePackage(plan)), kResultOk);
   if (state.stage > StageNew) {
-    ReachState(bench, state);
+    ReachState(bench, state.stage, state.monitorKind);
   }
 
   // A new start of the program finds the backup file and runs the update from it.
