@@ -22,7 +22,7 @@ namespace {
 // (build/samples) or among an installed program's data.
 QString SampleFolder() {
   const QDir programFolder(QCoreApplication::applicationDirPath());
-  for (const QString& candidate : {"../samples", "../share/lumaflash"}) {
+  for (const char* candidate : {"../samples", "../share/lumaflash"}) {
     const QString folder = QDir::cleanPath(programFolder.filePath(candidate));
     if (QFileInfo::exists(QDir(folder).filePath("sample.pnu"))) {
       return folder;

@@ -112,7 +112,9 @@ void CLumaflashUserDlg::FinishUpdate(ResultCode result) {
 }
 
 void CLumaflashUserDlg::SetProgressRange(int low, int high) {
-  m_progress->setRange(low, high);
+  // An empty range (nothing left to count) shows an empty bar; Qt would draw a busy bar.
+  m_progress->setRange(low, std::max(high, low + 1));
+  m_progress->setValue(low);
 }
 
 void CLumaflashUserDlg::SetProgressPosition(int position) {

@@ -11,6 +11,7 @@
 
 #include "dialogs/bitmap_button_sub.h"
 #include "dialogs/dialog_units.h"
+#include "dialogs/label_fit.h"
 #include "dialogs/program_icon.h"
 
 namespace lf {
@@ -141,6 +142,8 @@ void BuildDialog(QWidget* dialog, const DialogTemplate& dialogTemplate, const QF
       PlaceDropDownList(list, rect);
     else
       widget->setGeometry(rect);
+    if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && !control.text.isEmpty())
+      FitLabelText(label);
     widget->show();
   }
 }

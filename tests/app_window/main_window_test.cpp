@@ -419,6 +419,9 @@ TEST_F(MainWindowTest, DropWhileSelectFileIsDisabledDoesNothing) {
 struct Interrupted {
   StageCode stage;
   std::int32_t monitorKind;
+  // The monitor already reports the version the update produces (sub-image 1 carries it)
+  // and the record is in the range where the start recognises a finished update.
+  bool finishedAtStart = false;
 };
 
 // An update cut off at each stage: the next start shows the recorded monitor and versions
@@ -427,7 +430,7 @@ struct Interrupted {
 TEST_F(MainWindowTest, InterruptedUpdateIsReadyToResumeAtEachStage) {
   const Interrupted cases[] = {
       {StageNew, kMonitorKindNormal},        {StageSettingsSaved, kMonitorKindNormal},
-      {StagePrepared, kMonitorKindNormal},   {StageImage1Done, kMonitorKindNormal},
+      {StagePrepared, kMonitorKindNormal},   {StageImage1Done, kMonitorKindNormal, true},
       {StageImage1Done, kMonitorKindLoader}, {StageImage2Done, kMonitorKindLoader},
       {StageImage3Done, kMonitorKindNormal},
   };
@@ -442,6 +445,14 @@ TEST_F(MainWindowTest, InterruptedUpdateIsReadyToResumeAtEachStage) {
     ScriptedUser user;
     int highest = 0;
     user.AcceptNotice();
+    if (c.finishedAtStart) {
+      EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+      ASSERT_EQ(user.messages().size(), 1u);
+      EXPECT_EQ(user.messages()[0].icon, QMessageBox::Information);
+      EXPECT_EQ(user.messages()[0].text, CompleteText(rig.bench().ExpectedVersion()));
+      EXPECT_FALSE(rig.BackupLeft());
+      continue;
+    }
     if (c.stage == StageNew) {
       user.Then(
           "the window", [&] { return WindowRig::Waiting(window); },
@@ -480,7 +491,9 @@ TEST_F(MainWindowTest, InterruptedUpdateIsReadyToResumeAtEachStage) {
     EXPECT_EQ(user.messages()[0].text, CompleteText(rig.bench().ExpectedVersion()));
     EXPECT_TRUE(rig.bench().FlashHoldsPackage());
     EXPECT_FALSE(rig.BackupLeft());
-    EXPECT_EQ(highest, Progress(window)->maximum());
+    if (c.stage != StageImage3Done) {  // only the last phase, which counts no steps, is left
+      EXPECT_EQ(highest, Progress(window)->maximum());
+    }
   }
 }
 
@@ -489,8 +502,8 @@ TEST_F(MainWindowTest, InterruptedUpdateIsReadyToResumeAtEachStage) {
 TEST_F(MainWindowTest, ProgressRangeTakesTheLow16BitsOfTheStepCount) {
   WindowRig rig;
   test::PackagePlan plan = test::ThreeImagePackage();
-  // Sub-image 2 alone takes more than 65536 chunks of 512 bytes.
-  plan.image2Length = 65600u * 512u;
+  // Sub-image 1 alone takes more than 65536 steps: each 512-byte block is written and read.
+  plan.image1Length = 33000u * 512u;
   const std::filesystem::path large = rig.Folder() / "large.pnu";
   test::WrittenPackage written;
   ASSERT_EQ(test::WritePackageFile(

@@ -34,7 +34,7 @@ QString ScreenshotDir() {
 
 void Save(QWidget& widget, const char* name, const char* language) {
   for (const QLabel* label : widget.findChildren<QLabel*>()) {
-    if (label->pixmap().isNull()) {
+    if (label->pixmap().isNull() && !label->text().isEmpty()) {
       EXPECT_TRUE(LabelTextFits(*label))
           << name << " " << language << ": " << label->objectName().toStdString() << " \""
           << label->text().toStdString() << "\" needs more room";
@@ -95,7 +95,7 @@ TEST(WindowRendering, MainWindowStatesAndAboutBoxInBothLanguages) {
     EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
 
     WindowRig resumeRig;
-    resumeRig.Interrupt(StageImage1Done, kMonitorKindNormal);
+    resumeRig.Interrupt(StageImage2Done, kMonitorKindLoader);
     TestWindow resume(resumeRig.Setup());
     ScriptedUser resumeUser;
     resumeUser.AcceptNotice();
