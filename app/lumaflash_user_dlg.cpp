@@ -18,10 +18,10 @@
 #include "app/result_message.h"
 #include "app/version_display.h"
 #include "app/version_text.h"
-#include "app/window_placement.h"
 #include "dialogs/bitmap_button_sub.h"
 #include "dialogs/pre_warning_dlg.h"
 #include "dialogs/program_icon.h"
+#include "dialogs/window_placement.h"
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
 #include "text/text_catalogue.h"
@@ -52,6 +52,10 @@ QFont MonitorFont() {
 }
 
 }  // namespace
+
+int RunSelectMonitorDialog(CLumaflashUserDlg& window) {
+  return CSelectMonitorUserDlg(&window).DoModal();
+}
 
 CLumaflashUserDlg::CLumaflashUserDlg(Setup setup, QWidget* parent)
     : CTemplateDialog(kTemplateId, parent),

@@ -14,6 +14,7 @@
 
 #include "app/update_bookkeeping.h"
 #include "dialogs/power_cycle_watch.h"
+#include "dialogs/select_monitor_dlg.h"
 #include "dialogs/template_dialog.h"
 #include "dialogs/warning_dlg.h"
 #include "discovery/monitor_identity.h"
@@ -32,12 +33,16 @@ class CLumaflashUserDlg;
 // selected monitor and returns CTemplateDialog::kIdOk when a monitor was chosen.
 using MonitorSelectionStep = std::function<int(CLumaflashUserDlg& window)>;
 
+// The selection dialog (CSelectMonitorUserDlg) over the window.
+int RunSelectMonitorDialog(CLumaflashUserDlg& window);
+
 class CLumaflashUserDlg : public CTemplateDialog,
                           public FileCheckOwner,
                           public UpdateOwner,
                           public BookkeepingWindow,
                           public UpdateEstimateSource,
-                          public SelectedMonitorSource {
+                          public SelectedMonitorSource,
+                          public MonitorSelectionOwner {
  public:
   static constexpr int kTemplateId = 102;
   static constexpr int kIdUpdate = 1001;
@@ -55,7 +60,7 @@ class CLumaflashUserDlg : public CTemplateDialog,
 
   // What the program hands the window.
   struct Setup {
-    MonitorSelectionStep selectMonitor;
+    MonitorSelectionStep selectMonitor = RunSelectMonitorDialog;
     // Locates the backup file beside the program.
     ExecutablePathSource executablePath = ExecutablePath;
     // The folder the file dialog opens in; empty leaves it to the dialog.
@@ -71,7 +76,7 @@ class CLumaflashUserDlg : public CTemplateDialog,
   ~CLumaflashUserDlg() override;
 
   // Shows the message for a result code in a box owned by the window; returns its result.
-  int ShowResultMessage(ResultCode code);
+  int ShowResultMessage(ResultCode code) override;
 
   // Hands a file to the file check as if it had been dropped on the window (a file named
   // when the program is started). Nothing happens while Select File is disabled.
@@ -80,7 +85,7 @@ class CLumaflashUserDlg : public CTemplateDialog,
   bool IsReady() const { return ready_; }
 
   // The monitor being updated; the selection sets its device.
-  MonitorIdentity& SelectedMonitor() { return m_monitor; }
+  MonitorIdentity& SelectedMonitor() override { return m_monitor; }
   const BackupRecord& Backup() const { return m_backup; }
   bool IsResuming() const { return bookkeeping_.resume(); }
 

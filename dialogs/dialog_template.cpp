@@ -38,6 +38,7 @@ constexpr KindName kKindNames[] = {
     {"edit", ControlKind::kEdit},
     {"button", ControlKind::kButton},
     {"checkbox", ControlKind::kCheckBox},
+    {"dropdownlist", ControlKind::kDropDownList},
     {"icon", ControlKind::kIcon},
     {"progress", ControlKind::kProgress},
     {"bitmapbutton", ControlKind::kBitmapButton},

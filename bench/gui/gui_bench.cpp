@@ -51,7 +51,7 @@ void BM_LongestGuiStallDuringUpdate(benchmark::State& state) {
   double longest = 0;
   for (auto _ : state) {
     EmulatedSession session;
-    test::TestWindow window({.selectMonitor = test::SelectConnectedMonitor});
+    test::TestWindow window(CLumaflashUserDlg::Setup{});
     test::ScriptedUser user;
     StallProbe probe;
     user.AcceptNotice();
@@ -86,7 +86,7 @@ void BM_StartToNotice(benchmark::State& state) {
     QElapsedTimer clock;
     clock.start();
     EmulatedSession session;
-    test::TestWindow window({.selectMonitor = test::SelectConnectedMonitor});
+    test::TestWindow window(CLumaflashUserDlg::Setup{});
     double shownMs = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {

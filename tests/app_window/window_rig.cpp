@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "dialogs/pre_warning_dlg.h"
+#include "dialogs/select_monitor_dlg.h"
 #include "dialogs/warning_dlg.h"
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
@@ -51,7 +52,7 @@ void ScriptedUser::Then(std::string what, std::function<bool()> ready, std::func
 }
 
 void ScriptedUser::Tick() {
-  if (AnswerMessageBox() || steps_.empty() || !steps_.front().ready()) {
+  if (AnswerMessageBox() || AnswerSelection() || steps_.empty() || !steps_.front().ready()) {
     return;
   }
   Step step = std::move(steps_.front());
@@ -67,6 +68,19 @@ bool ScriptedUser::AnswerMessageBox() {
   answered_.push_back(box);
   messages_.push_back({box->icon(), box->windowTitle().toStdString(), box->text().toStdString()});
   QTimer::singleShot(0, box, [box] { Click(box->button(QMessageBox::Ok)); });
+  return true;
+}
+
+bool ScriptedUser::AnswerSelection() {
+  auto* selection = DialogInFront<CSelectMonitorUserDlg>();
+  if (selection == nullptr || !selection->isVisible() ||
+      std::find(answered_.begin(), answered_.end(), selection) != answered_.end()) {
+    return selection != nullptr;
+  }
+  answered_.push_back(selection);
+  QTimer::singleShot(0, selection, [selection] {
+    Click(selection->Control<QPushButton>(CSelectMonitorUserDlg::kIdOkButton));
+  });
   return true;
 }
 
@@ -155,7 +169,6 @@ void WindowRig::Interrupt(StageCode stage, std::int32_t monitorKind) {
 
 CLumaflashUserDlg::Setup WindowRig::Setup() {
   CLumaflashUserDlg::Setup setup;
-  setup.selectMonitor = SelectConnectedMonitor;
   setup.executablePath = bench_.PathSource();
   setup.fileDialogFolder = QString::fromStdString(Folder().string());
   setup.pollPeriodMs = kPollMs;
@@ -176,22 +189,6 @@ bool WindowRig::Run(TestWindow& window, ScriptedUser& user) {
 
 bool WindowRig::Waiting(TestWindow& window) {
   return QApplication::activeModalWidget() == &window && window.IsReady();
-}
-
-int SelectConnectedMonitor(CLumaflashUserDlg& window) {
-  MonitorIdentity& monitor = window.SelectedMonitor();
-  CHidWin* device = nullptr;
-  if (window.IsResuming()) {
-    device = RefindMonitor(monitor.GetModelName(), monitor.GetSerialNumber());
-  } else {
-    AddDevices(kClassNormal);
-    GetDevice(kClassNormal, 0, &device);
-  }
-  if (device == nullptr) {
-    return CTemplateDialog::kIdCancel;
-  }
-  monitor.SetDevice(device);
-  return CTemplateDialog::kIdOk;
 }
 
 }  // namespace lf::test

@@ -1,7 +1,8 @@
 // The main window against one emulated monitor in virtual time, with the update file and
 // the backup file as real files in a temporary folder, and a scripted user who answers the
 // windows as they come up: each step waits until its window is in front, then acts on it
-// through its controls. Every message box is read (icon, caption, text) and closed with OK.
+// through its controls. Every message box is read (icon, caption, text) and closed with OK;
+// in the monitor selection the user takes the monitor offered (OK).
 #pragma once
 
 #include <QMessageBox>
@@ -53,10 +54,11 @@ class ScriptedUser : public QObject {
   };
   void Tick();
   bool AnswerMessageBox();
+  bool AnswerSelection();
 
   std::deque<Step> steps_;
   std::vector<ShownMessage> messages_;
-  std::vector<const QMessageBox*> answered_;
+  std::vector<const QWidget*> answered_;
   QTimer timer_;
 };
 
@@ -104,9 +106,5 @@ class WindowRig {
   UpdateBench bench_;
   std::filesystem::path package_;
 };
-
-// The selection as the window runs it when the user takes the monitor offered: the
-// recorded monitor when resuming, else the first connected one.
-int SelectConnectedMonitor(CLumaflashUserDlg& window);
 
 }  // namespace lf::test
