@@ -55,7 +55,7 @@ void JsonOutput::Write(const nlohmann::json& object) {
 
 nlohmann::json UpdateSummary(ResultCode code, const UpdateRoad& road) {
   nlohmann::json summary = EarlySummary(
-      code, code == kResultOk ? std::string() : ResultMessageText(code, road.backup()));
+      code, code == kResultOk ? std::string() : ConsoleMessageText(code, road.backup()));
   summary["interrupted"] = road.interrupted();
   summary["version_before"] = road.versionBefore();
   summary["version_after"] = road.versionAfter();

@@ -34,7 +34,7 @@ std::string PhaseText(TransferPhase phase) {
 
 }  // namespace
 
-std::string ResultMessageText(ResultCode code, const BackupRecord& backup) {
+std::string ConsoleMessageText(ResultCode code, const BackupRecord& backup) {
   // The record's model and serial come from a monitor: shown with their control
   // characters escaped, so that they cannot steer the terminal.
   BackupRecord shown = backup;
@@ -44,7 +44,7 @@ std::string ResultMessageText(ResultCode code, const BackupRecord& backup) {
 }
 
 void PrintFailure(ResultCode code, const BackupRecord& backup) {
-  const std::string message = ResultMessageText(code, backup);
+  const std::string message = ConsoleMessageText(code, backup);
   std::fflush(stdout);  // the lines before the failure come first, also through a pipe
   if (!message.empty()) {
     std::fprintf(stderr, "%s\n", message.c_str());

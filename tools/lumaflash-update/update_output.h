@@ -16,7 +16,7 @@ namespace lf::update_tool {
 
 // The message the window shows for a code (the message table's text with its arguments),
 // with the monitor's model and serial number made safe for a terminal.
-std::string ResultMessageText(ResultCode code, const BackupRecord& backup);
+std::string ConsoleMessageText(ResultCode code, const BackupRecord& backup);
 
 // A failure: its message (when it has a text) on standard error, then the code in the
 // form 0x8000NNNN with a short reason.
