@@ -1,8 +1,6 @@
 #include "app/lumaflash_user_app.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <memory>
 #include <string>
@@ -13,23 +11,11 @@
 #include "app/single_instance.h"
 #include "app/update_lock.h"
 #include "dialogs/program_icon.h"
+#include "platform/data_folder.h"
 
 namespace lf {
 
 namespace {
-
-// The folder of the sample update file the emulated monitor fits: beside a built program
-// (build/samples) or among an installed program's data.
-QString SampleFolder() {
-  const QDir programFolder(QCoreApplication::applicationDirPath());
-  for (const char* candidate : {"../samples", "../share/lumaflash"}) {
-    const QString folder = QDir::cleanPath(programFolder.filePath(candidate));
-    if (QFileInfo::exists(QDir(folder).filePath("sample.pnu"))) {
-      return folder;
-    }
-  }
-  return {};
-}
 
 int RefuseStart(const std::string& why) {
   QMessageBox::critical(nullptr, "Lumaflash", QString::fromStdString(why));
@@ -63,7 +49,8 @@ int CLumaflashUserApp::Run(int argc, char** argv) {
     if (!emulated->Error().empty()) {
       return RefuseStart(emulated->Error());
     }
-    setup.fileDialogFolder = SampleFolder();
+    // The sample update file is one click away.
+    setup.fileDialogFolder = QString::fromStdString(DataFolder());
   }
   setup.fileAtStart = QString::fromStdString(options.file);
   CLumaflashUserDlg window(std::move(setup));
