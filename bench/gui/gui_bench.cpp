@@ -4,6 +4,7 @@
 // window's creation to the notice on screen.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
