@@ -17,11 +17,7 @@ set(LF_FULL_UDEV_RULES_DIR ${CMAKE_INSTALL_PREFIX}/${LF_UDEV_RULES_DIR})
 set(lf_res ${PROJECT_SOURCE_DIR}/res)
 set(lf_out ${CMAKE_BINARY_DIR}/res)
 
-# The programs; the window program joins once it is built here.
-set(lf_programs lumaflash-update pnutool lumaflash-hid)
-if(TARGET lumaflash)
-  list(APPEND lf_programs lumaflash)
-endif()
+set(lf_programs lumaflash lumaflash-update pnutool lumaflash-hid)
 install(TARGETS ${lf_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # What the emulated demo needs: the sample update file.
