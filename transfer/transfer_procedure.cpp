@@ -138,9 +138,12 @@ ResultCode RunImage2Phase(EngineContext& context) {
 
 ResultCode RunImage3Phase(EngineContext& context) {
   if (FindSubImage(context, 3) != nullptr) {
-    ResultCode code = SwitchToLoader(context);
+    // As for sub-image 2, the kind is stored before the switch: a record saved only after
+    // it would, when that save fails or the power goes in between, send the next run
+    // looking for a monitor in normal mode while it runs its loader.
+    ResultCode code = StoreMonitorKind(context, kMonitorKindLoader);
     if (code == kResultOk)
-      code = StoreMonitorKind(context, kMonitorKindLoader);
+      code = SwitchToLoader(context);
     if (code == kResultOk)
       code = WriteLoaderSubImage(context, 3, 1);
     if (code == kResultOk)

@@ -60,9 +60,8 @@ std::string VersionText(const sim::VersionWords& words) {
   return text;
 }
 
-ResultCode WritePackageFile(const std::filesystem::path& path, const std::string& model,
-                            const std::string& monitorVersion, const PackagePlan& plan,
-                            WrittenPackage* written) {
+CUpdatePackage BuildPackage(const std::string& model, const std::string& monitorVersion,
+                            const PackagePlan& plan, WrittenPackage* written) {
   written->images = MakeImages(plan);
   written->targetVersion = plan.targetVersion;
   if (written->targetVersion.empty()) {
@@ -84,9 +83,19 @@ ResultCode WritePackageFile(const std::filesystem::path& path, const std::string
   package.model = model;
   package.targetVersion = written->targetVersion;
   package.blocks[block.key] = block;
+  return package;
+}
+
+ResultCode SavePackageFile(const std::filesystem::path& path, const CUpdatePackage& package) {
   std::vector<std::uint8_t> plain;
   const ResultCode code = SerialiseUpdateObject(UpdateObject{package}, &plain);
   return code == kResultOk ? EncodeFile(plain, path) : code;
+}
+
+ResultCode WritePackageFile(const std::filesystem::path& path, const std::string& model,
+                            const std::string& monitorVersion, const PackagePlan& plan,
+                            WrittenPackage* written) {
+  return SavePackageFile(path, BuildPackage(model, monitorVersion, plan, written));
 }
 
 }  // namespace lf::test

@@ -12,6 +12,7 @@
 
 #include "base/result_codes.h"
 #include "sim/monitor_config.h"
+#include "updatefile/update_objects.h"
 
 namespace lf::test {
 
@@ -40,7 +41,14 @@ struct WrittenPackage {
   std::string targetVersion;
 };
 
-// Writes the package for the model, with one block for the monitor's version text.
+// The package for the model, with one block for the monitor's version text.
+CUpdatePackage BuildPackage(const std::string& model, const std::string& monitorVersion,
+                            const PackagePlan& plan, WrittenPackage* written);
+
+// Serialises and encodes a package to a file.
+ResultCode SavePackageFile(const std::filesystem::path& path, const CUpdatePackage& package);
+
+// BuildPackage and SavePackageFile in one.
 ResultCode WritePackageFile(const std::filesystem::path& path, const std::string& model,
                             const std::string& monitorVersion, const PackagePlan& plan,
                             WrittenPackage* written);

@@ -8,8 +8,10 @@
 #include <functional>
 
 #include "platform/executable_path.h"
+#include "tests/updatefile/failing_file_calls.h"
 #include "tests/updatefile/update_fixtures.h"
 #include "updatefile/atomic_file.h"
+#include "updatefile/file_calls.h"
 #include "updatefile/layouts.h"
 #include "updatefile/update_file_store.h"
 
@@ -393,6 +395,58 @@ TEST_F(BackupRecordTest, AnInterruptedSaveLeavesThePreviousRecord) {
   ASSERT_EQ(SaveBackupFile(backup.record, store_, Executable()), kResultOk);
   CUpdateFileStore third;
   ASSERT_EQ(LoadBackupRecord(&loaded, third, Executable()), kResultOk);
+  EXPECT_EQ(loaded.stage, 200);
+}
+
+// A disk that fails at any step of a save: the save says which step and why, the
+// previous record stays whole and loadable, and no temporary is left behind.
+TEST_F(BackupRecordTest, AFailingDiskLeavesThePreviousRecordLoadable) {
+  using testing::DiskFault;
+  const struct {
+    DiskFault fault;
+    int error;
+    const char* reason;
+  } cases[] = {
+      {DiskFault::kTemporary, EACCES, "creating a temporary file: Permission denied"},
+      {DiskFault::kTemporary, EMFILE, "creating a temporary file: Too many open files"},
+      {DiskFault::kShortWrite, ENOSPC, "writing: No space left on device"},
+      {DiskFault::kWrite, ENOSPC, "writing: No space left on device"},
+      {DiskFault::kWrite, EIO, "writing: Input/output error"},
+      {DiskFault::kSync, EIO, "flushing to disk: Input/output error"},
+      {DiskFault::kRename, EIO, "renaming into place: Input/output error"},
+  };
+  BackupRecord backup;
+  ASSERT_EQ(CreateBackupRecord(Values(), &backup, store_), kResultOk);
+  ASSERT_EQ(SaveBackupFile(&backup, store_, Executable()), kResultOk);
+  const std::vector<std::uint8_t> saved = testing::ReadBytes(backup.path);
+  const std::uint32_t stage = 200;
+  ASSERT_EQ(store_.SetFileItem(6, &stage, 4, backup.record), kResultOk);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    testing::FailingFileCalls calls(c.fault, c.error);
+    {
+      const ScopedFileCalls seam(calls);
+      EXPECT_EQ(SaveBackupFile(backup.record, store_, Executable()), kErrBackupNotWritten);
+    }
+    EXPECT_TRUE(calls.fired());
+    EXPECT_EQ(LastBackupWriteFailure().reason, c.reason);
+    EXPECT_EQ(LastBackupWriteFailure().path, backup.path);
+    EXPECT_EQ(testing::ReadBytes(backup.path), saved);
+    CUpdateFileStore nextRun;
+    BackupRecord loaded;
+    ASSERT_EQ(LoadBackupRecord(&loaded, nextRun, Executable()), kResultOk);
+    EXPECT_EQ(loaded.stage, 100);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{".backup"});
+  }
+  // The disk recovered: the next save goes through.
+  ASSERT_EQ(SaveBackupFile(backup.record, store_, Executable()), kResultOk);
+  CUpdateFileStore later;
+  BackupRecord loaded;
+  ASSERT_EQ(LoadBackupRecord(&loaded, later, Executable()), kResultOk);
   EXPECT_EQ(loaded.stage, 200);
 }
 

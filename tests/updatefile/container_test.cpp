@@ -1,10 +1,14 @@
 #include "updatefile/container.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/updatefile/update_fixtures.h"
 #include "updatefile/atomic_file.h"
@@ -153,6 +157,64 @@ TEST(AtomicFile, CommitReplacesTheFileWithTheUmaskMode) {
   struct stat info {};
   ASSERT_EQ(::stat((folder / "new").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+// A user's output path names the file to be written, whatever stands there: a link leads
+// to the file it points to, an existing file keeps its permissions, and a pipe or device
+// node takes the bytes in place.
+TEST(AtomicFile, AUsersTargetIsWrittenWhereItPoints) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "real");
+  WriteBytes(folder / "real" / "file", {1});
+  std::filesystem::create_symlink("real/file", folder / "link");  // relative to its folder
+  std::filesystem::create_symlink(folder / "link", folder / "link-to-link");
+  std::filesystem::create_symlink("real/new", folder / "dangling");
+  ASSERT_EQ(WriteFileAtomically(folder / "link", Bytes(4, 1)), kResultOk);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link"));
+  EXPECT_EQ(ReadBytes(folder / "real" / "file"), Bytes(4, 1));
+  ASSERT_EQ(WriteFileAtomically(folder / "link-to-link", Bytes(6, 2)), kResultOk);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link-to-link"));
+  EXPECT_EQ(ReadBytes(folder / "real" / "file"), Bytes(6, 2));
+  ASSERT_EQ(WriteFileAtomically(folder / "dangling", Bytes(3, 3)), kResultOk);
+  EXPECT_EQ(ReadBytes(folder / "real" / "new"), Bytes(3, 3));
+
+  WriteBytes(folder / "private", {1});
+  ASSERT_EQ(::chmod((folder / "private").c_str(), 0600), 0);
+  const mode_t old = ::umask(022);
+  ASSERT_EQ(WriteFileAtomically(folder / "private", Bytes(5, 4)), kResultOk);
+  ::umask(old);
+  struct stat info {};
+  ASSERT_EQ(::stat((folder / "private").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadBytes(folder / "private"), Bytes(5, 4));
+
+  // A pipe: its reader gets the bytes and the pipe stays.
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+  const int reader = ::open((folder / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(WriteFileAtomically(folder / "fifo", Bytes(100, 5)), kResultOk);
+  std::vector<std::uint8_t> received(200);
+  const ssize_t n = ::read(reader, received.data(), received.size());
+  ::close(reader);
+  received.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  EXPECT_EQ(received, Bytes(100, 5));
+  ASSERT_EQ(::lstat((folder / "fifo").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+  // A device node, reached through a link: written in place, never replaced.
+  std::filesystem::create_symlink("/dev/null", folder / "null");
+  ASSERT_EQ(WriteFileAtomically(folder / "null", Bytes(10, 6)), kResultOk);
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "null"));
+
+  EXPECT_EQ(WriteFileAtomically(folder / "real", Bytes(1, 1)), kErrCannotOpen) << "a folder";
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "real")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"file", "new"})) << "no temporaries left";
 }
 
 }  // namespace

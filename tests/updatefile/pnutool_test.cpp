@@ -214,6 +214,26 @@ TEST(Pnutool, CheckReportsTheVerdictAndExitsWithZero) {
   }
 }
 
+// "-" is standard output: the bytes go there and no file named "-" appears.
+TEST(Pnutool, DashWritesToStandardOutput) {
+  TempFolder folder;
+  const std::vector<std::uint8_t> plain = Bytes(20, 7);
+  WriteBytes(folder / "plain", plain);
+  const std::filesystem::path dash = std::filesystem::current_path() / "-";
+  ASSERT_FALSE(std::filesystem::exists(dash));
+  const ToolRun encrypted = Pnutool({"encrypt", folder / "plain", "-"});
+  ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  const std::vector<std::uint8_t> file(encrypted.out.begin(), encrypted.out.end());
+  EXPECT_EQ(file.size(), 2u + 24u) << "checksum and three cipher blocks";
+  WriteBytes(folder / "x.pnu", file);
+  const ToolRun decrypted = Pnutool({"decrypt", folder / "x.pnu", "-"});
+  ASSERT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  std::vector<std::uint8_t> back(decrypted.out.begin(), decrypted.out.end());
+  back.resize(plain.size());
+  EXPECT_EQ(back, plain);
+  EXPECT_FALSE(std::filesystem::exists(dash));
+}
+
 TEST(Pnutool, CheckNamesTheRuleABrokenPackageBreaks) {
   TempFolder folder;
   CUpdatePackage package = testing::MakePackage({"000010000000000"}, "KT302A");

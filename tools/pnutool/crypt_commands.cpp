@@ -1,4 +1,6 @@
 // decrypt and encrypt: the container alone, without looking at the plaintext's layout.
+#include <unistd.h>
+
 #include <vector>
 
 #include "tools/pnutool/command_line.h"
@@ -10,6 +12,16 @@
 
 namespace lf::pnutool {
 
+namespace {
+
+// The output operand: "-" is standard output, anything else a file written atomically
+// (through a link to the file it names; a pipe or device node in place).
+ResultCode WriteOutput(const std::string& operand, std::span<const std::uint8_t> bytes) {
+  return operand == "-" ? WriteAllBytes(STDOUT_FILENO, bytes) : WriteFileAtomically(operand, bytes);
+}
+
+}  // namespace
+
 int RunDecrypt(std::span<const std::string> args) {
   const auto parsed = ParseArgs(args, 2, {});
   if (!parsed) {
@@ -20,7 +32,7 @@ int RunDecrypt(std::span<const std::string> args) {
   if (Failed(code)) {
     return ReportFailure(code, parsed->operands[0]);
   }
-  code = WriteFileAtomically(parsed->operands[1], plain);
+  code = WriteOutput(parsed->operands[1], plain);
   return Failed(code) ? ReportFailure(code, parsed->operands[1]) : kExitOk;
 }
 
@@ -34,7 +46,11 @@ int RunEncrypt(std::span<const std::string> args) {
   if (Failed(code)) {
     return ReportFailure(code, parsed->operands[0]);
   }
-  code = EncodeFile(plain, parsed->operands[1]);
+  std::vector<std::uint8_t> file;
+  code = EncodeContainer(plain, &file);
+  if (Succeeded(code)) {
+    code = WriteOutput(parsed->operands[1], file);
+  }
   return Failed(code) ? ReportFailure(code, parsed->operands[1]) : kExitOk;
 }
 
