@@ -110,6 +110,15 @@ class BackupRecordTest : public ::testing::Test {
     values.setting54 = 1;
     return values;
   }
+  // Creates and saves a record at stage 100, then moves the store's copy on to stage 200
+  // as the update would before its next save; the bytes of the saved file.
+  std::vector<std::uint8_t> SaveThenAdvance(BackupRecord* backup) {
+    EXPECT_EQ(CreateBackupRecord(Values(), backup, store_), kResultOk);
+    EXPECT_EQ(SaveBackupFile(backup, store_, Executable()), kResultOk);
+    const std::uint32_t stage = 200;
+    EXPECT_EQ(store_.SetFileItem(6, &stage, 4, backup->record), kResultOk);
+    return testing::ReadBytes(backup->path);
+  }
   // A backup file written the way an earlier run would have left it.
   void WriteBackup(const CMonitorStateRecord& record) { SaveObject(folder_, ".backup", record); }
 
@@ -375,11 +384,7 @@ TEST_F(BackupRecordTest, DamagedBackupFilesAreRefusedAndNothingElseIsTouched) {
 
 TEST_F(BackupRecordTest, AnInterruptedSaveLeavesThePreviousRecord) {
   BackupRecord backup;
-  ASSERT_EQ(CreateBackupRecord(Values(), &backup, store_), kResultOk);
-  ASSERT_EQ(SaveBackupFile(&backup, store_, Executable()), kResultOk);
-  const std::vector<std::uint8_t> saved = testing::ReadBytes(backup.path);
-  const std::uint32_t stage = 200;
-  ASSERT_EQ(store_.SetFileItem(6, &stage, 4, backup.record), kResultOk);
+  const std::vector<std::uint8_t> saved = SaveThenAdvance(&backup);
   {
     // The save of stage 200 is cut off after writing, before the rename.
     AtomicFileWriter writer;
@@ -416,11 +421,7 @@ TEST_F(BackupRecordTest, AFailingDiskLeavesThePreviousRecordLoadable) {
       {DiskFault::kRename, EIO, "renaming into place: Input/output error"},
   };
   BackupRecord backup;
-  ASSERT_EQ(CreateBackupRecord(Values(), &backup, store_), kResultOk);
-  ASSERT_EQ(SaveBackupFile(&backup, store_, Executable()), kResultOk);
-  const std::vector<std::uint8_t> saved = testing::ReadBytes(backup.path);
-  const std::uint32_t stage = 200;
-  ASSERT_EQ(store_.SetFileItem(6, &stage, 4, backup.record), kResultOk);
+  const std::vector<std::uint8_t> saved = SaveThenAdvance(&backup);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
     testing::FailingFileCalls calls(c.fault, c.error);
