@@ -26,7 +26,7 @@ constexpr std::array kReasons = {
     ReasonRow{kErrNoFittingBlock, "no firmware block fits the monitor's version"},
     ReasonRow{kErrBackupLoaded, "a backup record is already loaded"},
     ReasonRow{kErrCannotOpen, "file cannot be opened"},
-    ReasonRow{kErrChecksum, "checksum mismatch or inconsistent record"},
+    ReasonRow{kErrChecksum, "checksum mismatch, inconsistent record or broken package"},
     ReasonRow{kErrNothingToWrite, "nothing to write"},
     ReasonRow{kErrNoResponse, "the monitor did not respond"},
     ReasonRow{kErrMissingUsage, "the monitor lacks a required control"},

@@ -45,7 +45,8 @@ inline constexpr ResultCode kErrNoFittingBlock = MakeFailure(0x0C);
 inline constexpr ResultCode kErrBackupLoaded = MakeFailure(0x10);
 // The file cannot be opened.
 inline constexpr ResultCode kErrCannotOpen = MakeFailure(0x11);
-// Checksum mismatch; inconsistent backup record.
+// Checksum mismatch; inconsistent backup record; a firmware package the transfer could
+// never carry out as it describes.
 inline constexpr ResultCode kErrChecksum = MakeFailure(0x12);
 // Nothing to write.
 inline constexpr ResultCode kErrNothingToWrite = MakeFailure(0x14);

@@ -8,12 +8,11 @@
 #include "protocol/loader_channel.h"
 #include "transfer/transfer_stop.h"
 #include "updatefile/negative_byte_sum.h"
+#include "updatefile/package_rules.h"
 
 namespace lf {
 
 namespace {
-
-constexpr std::uint32_t kFixedRegionEnd = 4095;
 
 // The 512 bytes at address, filled past the end of the image.
 void FillChunk(const LoaderImage& image, std::uint64_t address,
@@ -101,7 +100,7 @@ ResultCode WriteLoaderImage(LoaderGuard& guard, CHidDevice* device, std::uint32_
   }
   code = LoaderPrepare(device);
   if (Succeeded(code)) {
-    code = WriteLoaderRegion(device, target, image, 0, kFixedRegionEnd);
+    code = WriteLoaderRegion(device, target, image, 0, kLoaderFixedRegionEnd);
   }
   if (Succeeded(code)) {
     code = WriteLoaderRegion(device, target, image, start, end);

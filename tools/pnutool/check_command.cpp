@@ -73,7 +73,7 @@ int RunCheck(std::span<const std::string> args) {
   if (parsed->Has("--json")) {
     PrintJson(std::cout, result);
   } else {
-    result["reason"] = DescribeResult(verdict);
+    result["reason"] = broken.empty() ? std::string(DescribeResult(verdict)) : broken;
     PrintText(std::cout, result);
   }
   return kExitOk;
