@@ -31,6 +31,8 @@ int CLumaflashUserApp::Run(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   QApplication::setApplicationName("Lumaflash");
+  // Lets a Wayland desktop match the window to its menu entry and icon.
+  QGuiApplication::setDesktopFileName("org.lumaflash.Lumaflash");
   QApplication::setWindowIcon(ProgramIcon(CLumaflashUserDlg::kIconId));
   SingleInstance instance(RaiseFrontWindow);
   if (!instance.Claim()) {

@@ -58,6 +58,16 @@ bool FolderIsWritable(std::string_view backupPath) {
 
 }  // namespace
 
+bool IsInstalledProgramPath(std::string_view executablePath) {
+  constexpr std::string_view kSystemFolders[] = {"/usr/", "/bin/", "/sbin/"};
+  for (const std::string_view folder : kSystemFolders) {
+    if (executablePath.starts_with(folder)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void SetBackupFolderOverride(std::string folder) {
   const std::lock_guard lock(OverrideMutex());
   OverrideFolder() = std::move(folder);
@@ -94,7 +104,7 @@ std::string BackupPath(const ExecutablePathSource& executablePath) {
     return {};
   }
   std::string beside = BackupPathFor(*path);
-  if (FolderIsWritable(beside)) {
+  if (!IsInstalledProgramPath(*path) && FolderIsWritable(beside)) {
     return beside;
   }
   const std::string home = HomeFolder();

@@ -15,6 +15,11 @@ namespace lf {
 // Gives the program's full path, or nullopt when it cannot be obtained.
 using ExecutablePathSource = std::function<std::optional<std::string>()>;
 
+// True for a program installed into the system's folders (/usr, /bin, /sbin): its backup
+// file never goes beside it, even for a user who may write there (root), since nothing
+// of ours is ever written into those folders.
+bool IsInstalledProgramPath(std::string_view executablePath);
+
 // Keeps the backup file in `folder` instead of where the rule puts it (an emulated
 // monitor's record lives beside its state file, never where a real update looks). An
 // empty folder brings the rule back. Process-wide.
@@ -31,8 +36,8 @@ std::string BackupStateFolder(const char* xdgStateHome, const char* home);
 
 // The backup path of the running program (formed anew on every call): the override's
 // folder when one is set; empty when the program's path cannot be obtained; beside the
-// program when its folder may be written; else in the state folder of this process's
-// environment (empty when there is none).
+// program when its folder may be written and is not a system folder; else in the state folder of
+// this process's environment (empty when there is none).
 std::string BackupPath(const ExecutablePathSource& executablePath);
 
 // Creates the folders of `backupPath` that do not exist yet, each readable by its owner

@@ -88,6 +88,30 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+TEST(BackupPath, InstalledProgramsNeverKeepTheRecordBesideThemselves) {
+  const struct {
+    const char* path;
+    bool installed;
+  } cases[] = {
+      {"/usr/bin/lumaflash", true},
+      {"/usr/local/bin/lumaflash", true},
+      {"/bin/lumaflash", true},
+      {"/sbin/lumaflash", true},
+      {"/opt/lumaflash/lumaflash", false},
+      {"/home/u/src/build/app/lumaflash", false},
+      {"/usrlocal/lumaflash", false},
+      {"lumaflash", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsInstalledProgramPath(c.path), c.installed) << c.path;
+  }
+  // Even where the folder may be written (root may write /usr/bin), the record goes to the
+  // state folder.
+  const ScopedEnv state("XDG_STATE_HOME", "/tmp/lf-state-for-test");
+  EXPECT_EQ(BackupPath([] { return std::optional<std::string>("/usr/bin/lumaflash"); }),
+            "/tmp/lf-state-for-test/lumaflash/.backup");
+}
+
 TEST(BackupPath, TheRunningProgramsPath) {
   const std::optional<std::string> path = ExecutablePath();
   ASSERT_TRUE(path.has_value());
