@@ -1,5 +1,6 @@
 #include "discovery/monitor_entry.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -30,7 +31,10 @@ bool ReadMonitorEntry(CHidDevice* device, MonitorEntry* entry) {
     if (identity[end] == 0 || identity[end] == ' ') {
       entry->model.assign(identity.begin() + kSerialBytes,
                           identity.begin() + static_cast<std::ptrdiff_t>(end));
-      entry->serial.assign(identity.begin(), identity.begin() + kSerialBytes);
+      // The serial ends at its first NUL, as the identity read by ReadSerialNumber does, so
+      // that a short serial recorded in a backup record matches the listed monitor.
+      const auto serialEnd = std::find(identity.begin(), identity.begin() + kSerialBytes, 0);
+      entry->serial.assign(identity.begin(), serialEnd);
       break;
     }
   }

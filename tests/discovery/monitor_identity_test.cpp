@@ -157,6 +157,15 @@ TEST_F(MonitorIdentityTest, MonitorIsFoundByModelAndSerialExactly) {
   EXPECT_EQ(FindMonitorByIdentity("KT306A ", "11112222"), 0);
   EXPECT_EQ(CountDevices(kClassNormal), 2u) << "repeated searches add no duplicates";
 
+  // A serial shorter than 8 characters, padded with NULs, is recorded up to its first NUL
+  // (as the identity reads it) and must be found again by that text.
+  sim::MonitorConfig shortSerial;
+  shortSerial.serial = "1234";
+  shortSerial.identityPadding = '\0';
+  shortSerial.model = "KT307A";
+  bus_.AddMonitor(shortSerial);
+  EXPECT_EQ(FindMonitorByIdentity("KT307A", "1234"), 1);
+
   config.model = "ABCDEFGHIJKLMNOPQRSTUVWX";
   bus_.AddMonitor(config);
   EXPECT_EQ(FindMonitorByIdentity("", ""), 0) << "an unreadable identity matches nothing";
