@@ -261,9 +261,15 @@ TEST_F(UpdateToolTest, AKilledDemoResumesFromItsStateFile) {
 
   const ToolRun resumed = Run(Emulated() + Quoted(LF_SAMPLE_PNU));
   EXPECT_EQ(resumed.exitCode, 0) << resumed.output;
-  EXPECT_TRUE(
-      Contains(resumed.output, lf::FormatText(Text(1125), {std::string_view(LF_SAMPLE_PNU)})))
-      << resumed.output;
+  // The kill comes when this test reads the phase line, which on a busy machine can be
+  // after the monitor has restarted with the new firmware: the next start then finds the
+  // update finished instead of resuming it. Before the restart the monitor is certainly
+  // still in its loader, and only a resume can finish the update.
+  if (!Contains(killed.output, Text(1175))) {
+    EXPECT_TRUE(
+        Contains(resumed.output, lf::FormatText(Text(1125), {std::string_view(LF_SAMPLE_PNU)})))
+        << resumed.output;
+  }
   EXPECT_TRUE(Contains(resumed.output, CompleteText(TextLanguage::kEnglish))) << resumed.output;
   EXPECT_FALSE(RecordBesideState());
 
