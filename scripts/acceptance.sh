@@ -2,7 +2,7 @@
 # The program as a person meets it, on the built-in emulated monitor: a real X server
 # (Xvfb), a session bus and the accessibility bus, and tests/acceptance/lumaflash_acceptance.py
 # driving the windows by their roles and visible texts.
-#   scripts/acceptance.sh [PROGRAM] [--package FILE.pnu] [--timeout SECONDS]
+#   scripts/acceptance.sh [PROGRAM] [--package FILE.pnu] [--home FOLDER] [--timeout SECONDS]
 # PROGRAM defaults to build/app/lumaflash; an installed copy is tested with
 # scripts/acceptance.sh /usr/bin/lumaflash. The packages come from scripts/install-deps.sh.
 set -euo pipefail

@@ -13,7 +13,7 @@ packages=(
   # Japanese glyphs for the dialogs
   fonts-noto-cjk
   # the Debian package and its checks
-  help2man lintian desktop-file-utils appstream libxml2-utils shared-mime-info
+  help2man lintian desktop-file-utils appstream libxml2-utils shared-mime-info udev
   # the acceptance test: an X server, the session and accessibility buses, AT-SPI from Python
   xvfb xauth dbus at-spi2-core python3-pyatspi
   # the VM that runs the real-kernel HID tests

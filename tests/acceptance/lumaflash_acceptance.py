@@ -2,11 +2,13 @@
 """Lumaflash as a person meets it: the real program on the built-in emulated monitor, driven
 through the accessibility bus by the roles and visible texts of its windows.
 
-    lumaflash_acceptance.py PROGRAM [--package FILE.pnu] [--timeout SECONDS]
+    lumaflash_acceptance.py PROGRAM [--package FILE.pnu] [--home FOLDER] [--timeout SECONDS]
 
 Run it inside an X server and a session bus (scripts/acceptance.sh does both). It starts
 the accessibility bus, then `PROGRAM --emulated=STATE_FILE` with every per-user folder in
-a temporary folder that is removed afterwards, and goes the whole road: the notice (OK),
+a temporary folder that is removed afterwards (with --home, the program's home is FOLDER
+instead, which is kept, and its configuration, cache, data and state folders are the
+defaults under it), and goes the whole road: the notice (OK),
 the monitor selection (OK), Select File, the file dialog (the package's path typed into
 "File name:", Open), Update, the warning (both boxes ticked, Execute), the completion
 message with the new version, OK, and the program's exit status 0. Every wait is bounded;
@@ -57,9 +59,10 @@ def text(text_id):
 class Run:
     """The program under test, its private folders and the bounded waits on its windows."""
 
-    def __init__(self, program, package, deadline):
+    def __init__(self, program, package, home, deadline):
         self.program = program
         self.package = package
+        self.home = home
         self.deadline = deadline
         self.folder = tempfile.mkdtemp(prefix="lumaflash-acceptance-")
         self.state_file = os.path.join(self.folder, "monitor.state")
@@ -69,8 +72,15 @@ class Run:
 
     def environment(self):
         env = dict(os.environ)
-        for name in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                     "XDG_STATE_HOME", "XDG_RUNTIME_DIR"):
+        private = ["XDG_RUNTIME_DIR"]
+        if self.home:
+            env["HOME"] = self.home
+            for name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"):
+                env.pop(name, None)
+        else:
+            private += ["HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                        "XDG_STATE_HOME"]
+        for name in private:
             path = os.path.join(self.folder, name.lower())
             os.makedirs(path, mode=0o700, exist_ok=True)
             env[name] = path
@@ -417,6 +427,8 @@ def parse_arguments():
     parser.add_argument("program", help="the lumaflash program to test")
     parser.add_argument("--package", help="the update file to apply (default: the sample "
                         "package beside the program)")
+    parser.add_argument("--home", help="the program's home folder, kept afterwards (default: "
+                        "a temporary one)")
     parser.add_argument("--timeout", type=float, default=240,
                         help="limit of the whole run in seconds (default 240)")
     return parser.parse_args()
@@ -444,7 +456,11 @@ def main():
     signal.alarm(int(args.timeout) + 1)
 
     launcher = None
-    run = Run(program, package, deadline)
+    home = os.path.realpath(args.home) if args.home else None
+    if home is not None and not os.path.isdir(home):
+        print(f"acceptance: no folder at {home}", file=sys.stderr)
+        return 2
+    run = Run(program, package, home, deadline)
     try:
         launcher = start_accessibility_bus(deadline)
         import pyatspi as module
