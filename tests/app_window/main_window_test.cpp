@@ -103,6 +103,11 @@ TEST_F(MainWindowTest, WholeFreshUpdateGoesThroughTheStatesOfTheWindow) {
       [&] {
         // Monitor chosen, no file.
         EXPECT_EQ(TextOf(window, 1010), "KT304A (S/N:20260001)");
+        // The monitor's name keeps its own face (serif, 18 pixels) once its text is set.
+        const QFont monitorFont = window.Control(1010)->font();
+        EXPECT_EQ(monitorFont.pixelSize(), 18);
+        EXPECT_TRUE(monitorFont.families().contains("DejaVu Serif"))
+            << monitorFont.families().join(", ").toStdString();
         EXPECT_EQ(TextOf(window, 1035), FormatVersion(previous));
         EXPECT_EQ(TextOf(window, 1036), "");
         EXPECT_EQ(TextOf(window, 1037), LoadText(150));
