@@ -1,7 +1,9 @@
 // The command line of the program: lumaflash [--emulated[=STATE_FILE]] [FILE.pnu], plus
-// --help and --version.
+// --help and --version. The state file is given only as --emulated=STATE_FILE, so a file
+// named on its own is always the update file, wherever it stands.
 #pragma once
 
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -20,7 +22,8 @@ inline constexpr char kVersionText[] = "Lumaflash Version 1.0.0";
 
 // Parses argv. Returns an exit status when the program is to end at once (after --help or
 // --version, printed to standard output: 0; after a usage error, printed to standard error:
-// 2), nothing when it is to go on with *options.
-std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions* options);
+// 2), nothing when it is to go on with *options. The texts go to out and err.
+std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions* options,
+                                   std::ostream& out = std::cout, std::ostream& err = std::cerr);
 
 }  // namespace lf
