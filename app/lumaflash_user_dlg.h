@@ -8,6 +8,7 @@
 
 #include <QBasicTimer>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -154,6 +155,9 @@ class CLumaflashUserDlg : public CTemplateDialog,
   unsigned m_nRetryCount = 0;
   UpdateBookkeeping bookkeeping_;
   QProgressBar* m_progress = nullptr;
+  // The progress bar's range, for the update worker to keep a position inside it.
+  std::atomic<int> progressLow_{0};
+  std::atomic<int> progressTop_{1};
   QBasicTimer pollTimer_;
   bool waitCursor_ = false;
   bool ready_ = false;

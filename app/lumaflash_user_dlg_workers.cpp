@@ -113,21 +113,26 @@ void CLumaflashUserDlg::FinishUpdate(ResultCode result) {
 
 void CLumaflashUserDlg::SetProgressRange(int low, int high) {
   // An empty range (nothing left to count) shows an empty bar; Qt would draw a busy bar.
-  m_progress->setRange(low, std::max(high, low + 1));
+  const int top = std::max(high, low + 1);
+  progressLow_.store(low);
+  progressTop_.store(top);
+  m_progress->setRange(low, top);
   m_progress->setValue(low);
 }
 
 void CLumaflashUserDlg::SetProgressPosition(int position) {
-  QProgressBar* bar = m_progress;
   // A position outside the range shows as its nearer end.
-  auto show = [bar, position] {
-    bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
-  };
-  if (QThread::currentThread() == bar->thread()) {
-    show();
-  } else {
-    QMetaObject::invokeMethod(bar, show, Qt::BlockingQueuedConnection);
+  const int shown = std::clamp(position, progressLow_.load(), progressTop_.load());
+  if (QThread::currentThread() == m_progress->thread()) {
+    m_progress->setValue(shown);
+    return;
   }
+  // The bar's own slot, called by name: the position travels as the call's argument, so
+  // the worker shares nothing with the GUI thread but the range's atomics. (A functor would
+  // be read on the GUI thread and freed on the worker, ordered only by Qt's internal
+  // locking, which a thread checker cannot see in a Qt not built for it.)
+  QMetaObject::invokeMethod(m_progress, "setValue", Qt::BlockingQueuedConnection,
+                            Q_ARG(int, shown));
 }
 
 }  // namespace lf

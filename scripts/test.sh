@@ -21,8 +21,10 @@ case "${1:-}" in
     options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLF_TSAN=ON -DLF_BENCH=OFF)
     targets=(--target threaded_tests)
     labels=(-L threads)
-    # A report fails the test; the second stack of a race is kept in full.
-    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+    # A report fails the test; the second stack of a race is kept in full. The suppressions
+    # cover what Qt does inside its own libraries (see the file). The single-instance test
+    # starts the program from a process that already runs threads; the child only execs.
+    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}"
     ;;
 esac
 

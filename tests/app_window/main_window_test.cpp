@@ -502,6 +502,39 @@ TEST_F(MainWindowTest, InterruptedUpdateIsReadyToResumeAtEachStage) {
   }
 }
 
+// The update worker moves the bar from its own thread; the GUI thread shows the position,
+// kept inside the range (an empty range shows as one step).
+TEST_F(MainWindowTest, PositionsFromTheWorkerShowInsideTheRange) {
+  WindowRig rig;
+  TestWindow window(rig.Setup());
+  ScriptedUser user;
+  user.AcceptNotice();
+  user.Then(
+      "the window", [&] { return WindowRig::Waiting(window); },
+      [&] {
+        const struct Case {
+          int low, high, position, shown;
+        } cases[] = {
+            {0, 10000, 4321, 4321}, {0, 10000, 10000, 10000}, {0, 10000, 20000, 10000},
+            {0, 10000, -5, 0},      {100, 200, 50, 100},      {5, 5, 7, 6},
+        };
+        for (const Case& c : cases) {
+          SCOPED_TRACE(c.position);
+          window.SetProgressRange(c.low, c.high);
+          std::atomic<bool> moved{false};
+          std::thread worker([&] {
+            window.SetProgressPosition(c.position);
+            moved = true;
+          });
+          EXPECT_TRUE(QTest::qWaitFor([&] { return moved.load(); }, 5000));
+          worker.join();
+          EXPECT_EQ(Progress(window)->value(), c.shown);
+        }
+        window.close();
+      });
+  EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+}
+
 // An update file whose step count does not fit in 16 bits: the bar's range takes the low
 // 16 bits of the count, as the progress control's range does.
 TEST_F(MainWindowTest, ProgressRangeTakesTheLow16BitsOfTheStepCount) {
