@@ -34,8 +34,10 @@ int CLumaflashUserApp::Run(int argc, char** argv) {
   // Lets a Wayland desktop match the window to its menu entry and icon.
   QGuiApplication::setDesktopFileName("org.lumaflash.Lumaflash");
   QApplication::setWindowIcon(ProgramIcon(CLumaflashUserDlg::kIconId));
+  // A copy started while another runs hands its file to that one (a file manager starts
+  // the program once for each file opened with it).
   SingleInstance instance(RaiseFrontWindow);
-  if (!instance.Claim()) {
+  if (!instance.Claim(QString::fromStdString(options.file))) {
     return 0;
   }
   // The console tool may be updating a monitor: one update per user at a time.
@@ -56,7 +58,9 @@ int CLumaflashUserApp::Run(int argc, char** argv) {
   }
   setup.fileAtStart = QString::fromStdString(options.file);
   CLumaflashUserDlg window(std::move(setup));
+  instance.SetFileHandler([&window](const QString& file) { window.TakeFile(file); });
   window.DoModal();
+  instance.SetFileHandler(nullptr);
   return 0;
 }
 

@@ -186,7 +186,11 @@ void CLumaflashUserDlg::OnSelectFile() {
 }
 
 void CLumaflashUserDlg::TakeFile(const QString& path) {
-  if (!Control(kIdSelectFile)->isEnabled() || m_pFileThread != nullptr) {
+  // Only while the window waits for the user, with nothing of its own in front of it (the
+  // file dialog, a message, the About box).
+  const QWidget* selectFile = Control(kIdSelectFile);
+  if (selectFile == nullptr || !selectFile->isEnabled() || m_pFileThread != nullptr ||
+      QApplication::activeModalWidget() != this) {
     return;
   }
   StartFileCheck(path);

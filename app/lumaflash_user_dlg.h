@@ -80,7 +80,8 @@ class CLumaflashUserDlg : public CTemplateDialog,
   int ShowResultMessage(ResultCode code) override;
 
   // Hands a file to the file check as if it had been dropped on the window (a file named
-  // when the program is started). Nothing happens while Select File is disabled.
+  // when the program is started, or when a later copy is started). Nothing happens while
+  // Select File is disabled or another window of the program is in front of this one.
   void TakeFile(const QString& path);
   // True once the start-up sequence has finished and the window waits for the user.
   bool IsReady() const { return ready_; }

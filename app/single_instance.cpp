@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QWidget>
 
 namespace lf {
@@ -14,8 +14,28 @@ namespace lf {
 namespace {
 
 constexpr char kToken[] = "Firmware Updater";
-constexpr QByteArrayView kRaiseRequest = "raise\n";
+constexpr QByteArrayView kRaise = "raise";
+constexpr QByteArrayView kOpen = "open ";
 constexpr int kConnectTimeoutMs = 1000;
+
+QByteArray RequestFor(const QString& file) {
+  if (file.isEmpty()) {
+    return kRaise.toByteArray() + '\n';
+  }
+  const QByteArray path = QFile::encodeName(QFileInfo(file).absoluteFilePath());
+  return kOpen.toByteArray() + path.toPercentEncoding("/") + '\n';
+}
+
+// The file a request names, when it may be checked: an absolute path of a regular file.
+QString UsableFile(const QByteArray& encoded) {
+  const QByteArray path = QByteArray::fromPercentEncoding(encoded);
+  if (path.contains('\0')) {
+    return {};
+  }
+  const QString name = QFile::decodeName(path);
+  const QFileInfo info(name);
+  return info.isAbsolute() && info.isFile() ? name : QString();
+}
 
 }  // namespace
 
@@ -33,40 +53,76 @@ SingleInstance::SingleInstance(std::function<void()> onRaise, QString socketName
   connect(&server_, &QLocalServer::newConnection, this, [this] { OnConnection(); });
 }
 
-bool SingleInstance::Claim() {
+void SingleInstance::SetFileHandler(std::function<void(const QString& file)> onFile) {
+  onFile_ = std::move(onFile);
+}
+
+bool SingleInstance::Claim(const QString& file) {
   if (server_.listen(socketName_)) {
     return true;
   }
-  if (AskRunningCopy()) {
+  const QByteArray request = RequestFor(file);
+  if (AskRunningCopy(request)) {
     return false;
   }
   // Nobody answers: the socket is what a crashed copy left. When another copy starting at
   // the same moment wins the name, that one runs.
   QLocalServer::removeServer(socketName_);
-  return server_.listen(socketName_) || !AskRunningCopy();
+  return server_.listen(socketName_) || !AskRunningCopy(request);
 }
 
-bool SingleInstance::AskRunningCopy() {
+bool SingleInstance::AskRunningCopy(const QByteArray& request) {
   QLocalSocket socket;
   socket.connectToServer(socketName_);
   if (!socket.waitForConnected(kConnectTimeoutMs)) {
     return false;
   }
-  socket.write(kRaiseRequest.data(), kRaiseRequest.size());
+  socket.write(request);
   socket.waitForBytesWritten(kConnectTimeoutMs);
   socket.disconnectFromServer();
   return true;
 }
 
 void SingleInstance::OnConnection() {
-  // A connection is the request; what the later copy writes only keeps it open until the
-  // request has arrived.
   while (QLocalSocket* socket = server_.nextPendingConnection()) {
+    // Nothing beyond one request line is ever buffered.
+    socket->setReadBufferSize(kMaxRequestLine);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (onRaise_) {
-      onRaise_();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadable(socket); });
+    // The request may have arrived with the connection.
+    OnReadable(socket);
+  }
+}
+
+void SingleInstance::OnReadable(QLocalSocket* socket) {
+  while (socket->canReadLine()) {
+    const QByteArray line = socket->readLine(kMaxRequestLine + 1);
+    if (!line.endsWith('\n') || !Serve(line.chopped(1))) {
+      socket->abort();
+      return;
     }
   }
+  if (socket->bytesAvailable() >= kMaxRequestLine) {
+    // A line longer than any request.
+    socket->abort();
+  }
+}
+
+bool SingleInstance::Serve(const QByteArray& request) {
+  const bool open = request.startsWith(kOpen);
+  if (request != kRaise && !open) {
+    return false;
+  }
+  if (onRaise_) {
+    onRaise_();
+  }
+  if (open) {
+    const QString file = UsableFile(request.mid(kOpen.size()));
+    if (!file.isEmpty() && onFile_) {
+      onFile_(file);
+    }
+  }
+  return true;
 }
 
 void RaiseFrontWindow() {

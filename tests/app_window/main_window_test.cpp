@@ -1,8 +1,10 @@
 // The main window driven through its controls, against one emulated monitor in virtual
 // time: a whole update, a rejected file, the silent restarts, the power cycle, a finished
-// update recognised at start, the refusals while a worker runs, and drops.
+// update recognised at start, the refusals while a worker runs, drops and files handed
+// over.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/about_dlg.h"
 #include "app/result_message.h"
 #include "app/version_text.h"
 #include "dialogs/bitmap_button_sub.h"
@@ -418,6 +421,42 @@ TEST_F(MainWindowTest, DropWhileSelectFileIsDisabledDoesNothing) {
       });
   EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
   // The dropped text file was never checked: no refusal was shown.
+  EXPECT_TRUE(user.messages().empty());
+}
+
+// A file named when the program starts is checked once the window waits for the user; a
+// file handed over while another window of the program is in front of the main window
+// (here the About box) is not taken, as a drop could not reach the window then.
+TEST_F(MainWindowTest, FileNamedAtStartIsCheckedAndOneHandedOverBehindADialogIsNot) {
+  WindowRig rig;
+  CLumaflashUserDlg::Setup setup = rig.Setup();
+  setup.fileAtStart = QString::fromStdString(rig.package().string());
+  TestWindow window(std::move(setup));
+  ScriptedUser user;
+  user.AcceptNotice();
+  user.Then(
+      "the file named at start accepted",
+      [&] { return WindowRig::Waiting(window) && Enabled(window, kUpdate); },
+      [&] {
+        EXPECT_EQ(TextOf(window, 1036), FormatVersion(rig.bench().ExpectedVersion()));
+        window.actions().front()->trigger();
+      });
+  user.Then(
+      "the About box", [] { return dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget()); },
+      [&] {
+        window.TakeFile(QString::fromStdString(rig.package().string()));
+        // No check started: Select File would wait for it.
+        EXPECT_TRUE(Enabled(window, kSelectFile));
+        test::Click(dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget())
+                        ->Control<QPushButton>(CAboutDlg::kIdOkButton));
+      });
+  user.Then(
+      "the window again", [&] { return WindowRig::Waiting(window); },
+      [&] {
+        EXPECT_TRUE(Enabled(window, kSelectFile));
+        window.close();
+      });
+  EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
   EXPECT_TRUE(user.messages().empty());
 }
 

@@ -1,18 +1,33 @@
 // One copy per user: the program started twice (two real processes) leaves one running,
 // the second ends at once with status 0 and shows nothing; a socket left by a copy that
-// was killed does not keep a new one from starting. In one process: the running copy is
-// asked to raise its window.
+// was killed does not keep a new one from starting. A copy started with a file (as a file
+// manager starts it) hands the file to the running window, which checks it as if it had
+// been dropped while Select File is enabled and ignores it otherwise. In one process, on
+// the real socket: the running copy is asked to raise its window, a file arrives as an
+// absolute path whatever its name holds, and requests that are too long, malformed or name
+// no regular file by an absolute path are refused.
 #include "app/single_instance.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <vector>
 
+#include "app/version_text.h"
+#include "dialogs/pre_warning_dlg.h"
+#include "tests/app_window/window_rig.h"
 #include "tests/dialogs/qt_test_env.h"
+#include "text/text_catalogue.h"
 
 namespace lf {
 namespace {
@@ -20,6 +35,7 @@ namespace {
 constexpr int kStartMs = 10000;
 // Long enough for a second copy to have asked the first and ended.
 constexpr int kSettleMs = 1500;
+constexpr int kWaitMs = 5000;
 
 class SingleInstanceProcessTest : public ::testing::Test {
  protected:
@@ -32,15 +48,21 @@ class SingleInstanceProcessTest : public ::testing::Test {
     environment_.insert("XDG_STATE_HOME", runtime_.path());
   }
 
-  void Start(QProcess& process) {
+  void Start(QProcess& process, const QStringList& arguments = {}) {
     process.setProcessEnvironment(environment_);
-    process.start(LF_LUMAFLASH, {});
+    process.start(LF_LUMAFLASH, arguments);
     ASSERT_TRUE(process.waitForStarted(kStartMs));
   }
 
   // True when the copy is still running after a while (it shows its notice and waits).
   static bool KeepsRunning(QProcess& process) {
     return !process.waitForFinished(kSettleMs) && process.state() == QProcess::Running;
+  }
+
+  // True when the copy ended at once, with status 0 and nothing on standard output.
+  static bool EndedQuietly(QProcess& process) {
+    return process.waitForFinished(kStartMs) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0 && process.readAllStandardOutput().isEmpty();
   }
 
   QTemporaryDir runtime_;
@@ -54,10 +76,7 @@ TEST_F(SingleInstanceProcessTest, SecondCopyEndsAndAStaleSocketIsReplaced) {
 
   QProcess second;
   Start(second);
-  ASSERT_TRUE(second.waitForFinished(kStartMs));
-  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second.exitCode(), 0);
-  EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+  EXPECT_TRUE(EndedQuietly(second));
   EXPECT_TRUE(KeepsRunning(first));
 
   // A crash leaves the socket behind; the next start still becomes the running copy.
@@ -70,16 +89,188 @@ TEST_F(SingleInstanceProcessTest, SecondCopyEndsAndAStaleSocketIsReplaced) {
   third.waitForFinished(kStartMs);
 }
 
-TEST(SingleInstanceTest, LaterCopyAsksTheRunningOneToRaiseItsWindow) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const QString name = folder.filePath("Firmware Updater-test");
+// This process is the running copy, with its main window on an emulated monitor; the
+// program is started again, as a file manager does, with the update file's name relative
+// to the folder it is started in: first while the notice shows, then while the window
+// waits for a file.
+TEST_F(SingleInstanceProcessTest, SecondCopyHandsItsFileToTheRunningWindow) {
+  SetTextLanguage(TextLanguage::kEnglish);
+  const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+  const QString socketName = SingleInstance::SocketName();
+  qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+
+  test::WindowRig rig;
+  test::TestWindow window(rig.Setup());
   int raised = 0;
-  SingleInstance running([&raised] { ++raised; }, name);
+  SingleInstance running(
+      [&raised] {
+        ++raised;
+        RaiseFrontWindow();
+      },
+      socketName);
   ASSERT_TRUE(running.Claim());
-  SingleInstance later([] { ADD_FAILURE() << "the later copy was asked to raise"; }, name);
-  EXPECT_FALSE(later.Claim());
-  EXPECT_TRUE(QTest::qWaitFor([&raised] { return raised == 1; }, 5000));
+  running.SetFileHandler([&window](const QString& file) { window.TakeFile(file); });
+
+  const QString folder = QString::fromStdString(rig.package().parent_path().string());
+  const QString name = QString::fromStdString(rig.package().filename().string());
+  auto startWithFile = [&](QProcess& process) {
+    process.setWorkingDirectory(folder);
+    Start(process, {name});
+  };
+  QProcess duringNotice;
+  QProcess atTheWindow;
+  test::ScriptedUser user;
+  user.Then(
+      "the notice",
+      [] { return dynamic_cast<CPreWarningDlg*>(QApplication::activeModalWidget()) != nullptr; },
+      [&] {
+        startWithFile(duringNotice);
+        EXPECT_TRUE(EndedQuietly(duringNotice));
+        EXPECT_TRUE(QTest::qWaitFor([&raised] { return raised == 1; }, kWaitMs));
+      });
+  user.AcceptNotice();
+  user.Then(
+      "the window", [&] { return test::WindowRig::Waiting(window); },
+      [&] {
+        // The file that came during the notice was not taken.
+        EXPECT_EQ(window.Control<QLabel>(CLumaflashUserDlg::kIdFileVersion)->text(), "");
+        EXPECT_FALSE(window.Control(CLumaflashUserDlg::kIdUpdate)->isEnabled());
+        EXPECT_TRUE(window.Control(CLumaflashUserDlg::kIdSelectFile)->isEnabled());
+        startWithFile(atTheWindow);
+        EXPECT_TRUE(EndedQuietly(atTheWindow));
+      });
+  user.Then(
+      "the handed-over file accepted",
+      [&] {
+        return test::WindowRig::Waiting(window) &&
+               window.Control(CLumaflashUserDlg::kIdUpdate)->isEnabled();
+      },
+      [&] {
+        EXPECT_EQ(window.Control<QLabel>(CLumaflashUserDlg::kIdFileVersion)->text().toStdString(),
+                  FormatVersion(rig.bench().ExpectedVersion()));
+        window.close();
+      });
+  EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+  EXPECT_EQ(raised, 2);
+  EXPECT_TRUE(user.messages().empty());
+  ClearTextLanguage();
+}
+
+// The running copy, in this process, on a socket in a temporary folder.
+class RunningCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    name_ = folder_.filePath("Firmware Updater-test");
+    running_ = std::make_unique<SingleInstance>([this] { ++raised_; }, name_);
+    running_->SetFileHandler([this](const QString& file) { files_.push_back(file); });
+    ASSERT_TRUE(running_->Claim());
+  }
+
+  // A later copy started with this file.
+  void StartLaterCopy(const QString& file) {
+    SingleInstance later([] { ADD_FAILURE() << "the later copy was asked to raise"; }, name_);
+    EXPECT_FALSE(later.Claim(file));
+  }
+
+  QString MakeFile(const QString& name) {
+    QFile file(folder_.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+    return file.fileName();
+  }
+
+  QTemporaryDir folder_;
+  QString name_;
+  std::unique_ptr<SingleInstance> running_;
+  int raised_ = 0;
+  std::vector<QString> files_;
+};
+
+TEST_F(RunningCopyTest, LaterCopyAsksTheRunningOneToRaiseItsWindow) {
+  StartLaterCopy({});
+  EXPECT_TRUE(QTest::qWaitFor([this] { return raised_ == 1; }, kWaitMs));
+  EXPECT_TRUE(files_.empty());
+}
+
+TEST_F(RunningCopyTest, LaterCopyHandsOverItsFileByItsAbsolutePath) {
+  // A relative name is taken from the later copy's folder; a name may hold anything a
+  // file name may hold, a line feed included.
+  const QString plain = MakeFile("update.pnu");
+  const QString odd = MakeFile("a\nb %41 é.pnu");
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+  StartLaterCopy("update.pnu");
+  ASSERT_TRUE(QDir::setCurrent(before));
+  StartLaterCopy(odd);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return files_.size() == 2; }, kWaitMs));
+  EXPECT_EQ(files_, (std::vector<QString>{plain, odd}));
+  EXPECT_EQ(raised_, 2);
+}
+
+TEST_F(RunningCopyTest, RequestsAreOneBoundedLineAndFilesAbsoluteRegularFiles) {
+  const QString file = MakeFile("update.pnu");
+  const qint64 limit = SingleInstance::kMaxRequestLine;
+  auto open = [](const QByteArray& path) { return "open " + path.toPercentEncoding("/") + "\n"; };
+  // An "open" line of exactly n bytes, line feed included, naming no file.
+  auto openOfLength = [](qint64 n) {
+    return "open /" + QByteArray(static_cast<int>(n) - 7, 'x') + "\n";
+  };
+  // What the running copy does with a request: serves it (raises the window, keeps the
+  // connection), hangs up, or waits for the rest of the line.
+  enum Outcome { kServed, kHungUp, kWaits };
+  const struct Case {
+    const char* what;
+    QByteArray request;
+    Outcome outcome;
+    bool fileTaken;  // the file was handed on
+  } cases[] = {
+      {"raise", "raise\n", kServed, false},
+      {"a regular file", open(QFile::encodeName(file)), kServed, true},
+      {"a relative path", open("update.pnu"), kServed, false},
+      {"a folder", open(QFile::encodeName(folder_.path())), kServed, false},
+      {"no such file", open(QFile::encodeName(folder_.filePath("gone.pnu"))), kServed, false},
+      {"a NUL in the path", "open " + QFile::encodeName(file).toPercentEncoding("/") + "%00\n",
+       kServed, false},
+      {"the longest line", openOfLength(limit), kServed, false},
+      {"a line one byte too long", openOfLength(limit + 1), kHungUp, false},
+      {"no line feed within the limit", QByteArray(4 * limit, 'r'), kHungUp, false},
+      {"no request", "show\n", kHungUp, false},
+      {"a request without its line feed", "raise", kWaits, false},
+  };
+  // A relative path names a file here, in this process's folder, and is still refused.
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int raisedBefore = raised_;
+    const std::size_t filesBefore = files_.size();
+    QLocalSocket later;
+    later.connectToServer(name_);
+    ASSERT_TRUE(later.waitForConnected(kWaitMs));
+    later.write(c.request);
+    const auto hungUp = [&later] { return later.state() == QLocalSocket::UnconnectedState; };
+    switch (c.outcome) {
+      case kServed:
+        EXPECT_TRUE(QTest::qWaitFor([&] { return raised_ == raisedBefore + 1; }, kWaitMs));
+        EXPECT_FALSE(hungUp());
+        break;
+      case kHungUp:
+        EXPECT_TRUE(QTest::qWaitFor(hungUp, kWaitMs));
+        break;
+      case kWaits:
+        EXPECT_FALSE(QTest::qWaitFor(hungUp, kSettleMs));
+        break;
+    }
+    EXPECT_EQ(raised_, raisedBefore + (c.outcome == kServed ? 1 : 0));
+    EXPECT_EQ(files_.size(), filesBefore + (c.fileTaken ? 1 : 0));
+    later.abort();
+  }
+  ASSERT_TRUE(QDir::setCurrent(before));
+  EXPECT_EQ(files_, std::vector<QString>{file});
+  // The running copy still answers.
+  StartLaterCopy({});
+  EXPECT_TRUE(QTest::qWaitFor([&, before = raised_] { return raised_ == before + 1; }, kWaitMs));
 }
 
 }  // namespace
