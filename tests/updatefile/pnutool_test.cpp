@@ -164,6 +164,20 @@ TEST(Pnutool, InspectShowsStateRecords) {
   EXPECT_EQ(json["block"]["sub_images"][0]["payload_size"], 140);
 }
 
+// A file's texts never reach the terminal as controls: C0 (ESC), DEL and C1 (CSI).
+TEST(Pnutool, InspectEscapesControlsInTheFilesTexts) {
+  TempFolder folder;
+  CMonitorStateRecord record = testing::MakeRecord("HN520");
+  record.serial = "\x1b]0;\x7f\xc2\x9b";
+  testing::SaveObject(folder, ".backup", record);
+  const ToolRun run = Pnutool({"inspect", folder / ".backup"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const std::string_view control : {"\x1b", "\x7f", "\xc2\x9b"}) {
+    EXPECT_EQ(run.out.find(control), std::string::npos) << run.out;
+  }
+  EXPECT_NE(run.out.find("serial"), std::string::npos) << run.out;
+}
+
 TEST(Pnutool, InspectRefusesAnInconsistentBackupRecord) {
   TempFolder folder;
   CMonitorStateRecord record = testing::MakeRecord();
@@ -346,9 +360,16 @@ TEST(Pnutool, CommandLineMistakesNameTheOptionAndMissingFilesFail) {
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
   }
-  const ToolRun help = Pnutool({"--help"});
-  EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("Exit status:"), std::string::npos) << help.out;
+  for (const std::vector<std::string>& asked : {std::vector<std::string>{"--help"},
+                                                {"-h"},
+                                                {"check", "--help"},
+                                                {"pack", "-h"},
+                                                {"decrypt", "in.pnu", "--help"}}) {
+    SCOPED_TRACE(asked.back());
+    const ToolRun help = Pnutool(asked);
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_NE(help.out.find("Exit status:"), std::string::npos) << help.out;
+  }
 }
 
 // A manifest's mistakes are told as what they are.

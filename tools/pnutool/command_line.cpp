@@ -17,7 +17,7 @@ std::optional<ParsedArgs> ParseArgs(std::span<const std::string> args, std::size
                                     const std::set<std::string>& knownSwitches,
                                     const std::set<std::string>& knownOptions) {
   CLI::App app{"", "pnutool"};
-  app.set_help_flag();  // the commands have no help of their own: "pnutool --help" shows all
+  app.set_help_flag();  // --help is taken before the command: it shows every command
   std::vector<std::string> operands;
   app.add_option("operands", operands);
   std::map<std::string, bool> switches;

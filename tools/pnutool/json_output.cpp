@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "text/terminal_text.h"
+
 namespace lf::pnutool {
 
 namespace {
@@ -11,7 +13,8 @@ using Json = nlohmann::ordered_json;
 
 std::string Scalar(const Json& value) {
   if (value.is_string()) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    // Quoted as JSON, which escapes C0 controls; DEL and C1 controls still reach a terminal.
+    return EscapeControls(value.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
   return value.is_null() ? "none" : value.dump();
 }

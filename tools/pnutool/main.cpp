@@ -1,4 +1,5 @@
 // pnutool: reads, writes and checks update files from the command line.
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <string>
@@ -36,13 +37,19 @@ constexpr Command kCommands[] = {
     {"check", lf::pnutool::RunCheck},
 };
 
+// --help or -h anywhere asks for the usage, also after a command.
+bool AsksForHelp(std::span<const std::string> args) {
+  return std::any_of(args.begin(), args.end(),
+                     [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A closed pipe (| head) ends a write with an error, never the program.
   std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+  if (AsksForHelp(args)) {
     std::cout << kUsage;
     return lf::pnutool::kExitOk;
   }
