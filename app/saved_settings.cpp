@@ -6,17 +6,20 @@
 
 namespace lf {
 
-void RestoreSavedSettings(CHidDevice* device, const BackupRecord& record) {
+bool RestoreSavedSettings(CHidDevice* device, const BackupRecord& record) {
+  bool wrote = true;
+  const auto note = [&wrote](ResultCode code) { wrote = wrote && code == kResultOk; };
   if (HasBlockChannel(device)) {
-    FinishBlockMode(device);
+    note(FinishBlockMode(device));
   }
-  WriteSetting53(device, record.setting53);
-  WriteSetting54(device, record.setting54);
+  note(WriteSetting53(device, record.setting53));
+  note(WriteSetting54(device, record.setting54));
   if (HasHandshake(device)) {
-    WriteSetting22(device, record.setting22);
+    note(WriteSetting22(device, record.setting22));
   }
-  WriteSetting45(device, record.setting45);
-  WriteSettingB8(device, record.settingB8);
+  note(WriteSetting45(device, record.setting45));
+  note(WriteSettingB8(device, record.settingB8));
+  return wrote;
 }
 
 }  // namespace lf

@@ -7,8 +7,8 @@
 namespace lf {
 
 // Ends block mode (when the monitor has the block channel) and writes settings 53, 54, 22
-// (with the handshake), 45 and B8 from the record, in this order; every result is ignored
-// so that one refused setting does not keep the others from coming back.
-void RestoreSavedSettings(CHidDevice* device, const BackupRecord& record);
+// (with the handshake), 45 and B8 from the record, in this order; a refused setting does
+// not keep the others from coming back. True when every write succeeded.
+bool RestoreSavedSettings(CHidDevice* device, const BackupRecord& record);
 
 }  // namespace lf

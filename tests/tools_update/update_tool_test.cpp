@@ -323,6 +323,19 @@ TEST_F(UpdateToolTest, DiscardInterruptedShowsTheRecordAsksAndRemovesIt) {
   EXPECT_FALSE(RecordBesideState());
 }
 
+// A record that cannot be loaded would fail every run: the failure names the way out.
+TEST_F(UpdateToolTest, ARecordThatCannotBeLoadedNamesTheWayOut) {
+  fs::create_directories(stateFile_.parent_path());
+  fs::copy_file(LF_SAMPLE_PNU, stateFile_.parent_path() / ".backup");
+  const ToolRun failed = Run(Emulated() + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(failed.exitCode, 1) << failed.output;
+  EXPECT_TRUE(Contains(failed.output, Text(1111))) << failed.output;
+  EXPECT_TRUE(RecordBesideState());
+  const ToolRun given = Run(Emulated() + "--discard-interrupted --yes");
+  EXPECT_EQ(given.exitCode, 0) << given.output;
+  EXPECT_FALSE(RecordBesideState());
+}
+
 TEST_F(UpdateToolTest, ListShowsTheMonitorAsLinesOrJson) {
   const ToolRun lines = Run("--emulated --list");
   EXPECT_EQ(lines.exitCode, 0) << lines.output;

@@ -12,6 +12,7 @@
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
 #include "discovery/monitor_entry.h"
+#include "protocol/setting_commands.h"
 #include "text/terminal_text.h"
 #include "text/text_catalogue.h"
 #include "text/text_format.h"
@@ -38,6 +39,7 @@ constexpr std::uint16_t kTextSettingsNotRestored = 1120;
 constexpr std::uint16_t kTextGivenUp = 1121;
 constexpr std::uint16_t kTextCannotRemove = 1122;
 constexpr std::uint16_t kTextNothingChanged = 1123;
+constexpr std::uint16_t kTextSettingsPartlyRestored = 1126;
 
 // The stage codes and the words that say how far the update got.
 constexpr struct {
@@ -72,6 +74,18 @@ void ShowRecord(const BackupRecord& backup) {
                             std::string_view(EscapeControls(target))});
 }
 
+// Writes back what the record saved; true when every write succeeded. A record at stage 100
+// comes from the capture alone, which saved settings 54 and B8 and changed only 54: its
+// settings 53, 45 and 22 are still zero, and writing them would switch off what the user
+// had on.
+bool WriteBackSavedSettings(CHidDevice* device, const BackupRecord& backup) {
+  if (backup.stage == 100) {
+    const bool wrote54 = WriteSetting54(device, backup.setting54) == kResultOk;
+    return WriteSettingB8(device, backup.settingB8) == kResultOk && wrote54;
+  }
+  return RestoreSavedSettings(device, backup);
+}
+
 }  // namespace
 
 int DiscardInterrupted(bool yes, std::FILE* in, const ExecutablePathSource& executablePath) {
@@ -104,8 +118,8 @@ int DiscardInterrupted(bool yes, std::FILE* in, const ExecutablePathSource& exec
   if (loaded == kResultOk) {
     CHidWin* device = FindConnectedMonitor(backup.model, backup.serial);
     if (device != nullptr) {
-      RestoreSavedSettings(device, backup);
-      Say(kTextSettingsRestored);
+      Say(WriteBackSavedSettings(device, backup) ? kTextSettingsRestored
+                                                 : kTextSettingsPartlyRestored);
     } else {
       Say(kTextSettingsNotRestored);
     }

@@ -58,6 +58,11 @@ bool InterruptWatch::Interrupted() const {
   return g_presses.load() > 0 || g_terminated.load();
 }
 
+void InterruptWatch::WritingEnded() {
+  askTwice_ = false;
+  pressesSeen_ = g_presses.load();
+}
+
 bool InterruptWatch::StopWanted() {
   if (stopping_) {
     return true;

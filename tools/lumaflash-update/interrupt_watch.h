@@ -22,6 +22,9 @@ class InterruptWatch {
   bool StopWanted();
   // True once any Ctrl-C or SIGTERM came.
   bool Interrupted() const;
+  // Nothing is written any more (the tool waits for the user's power cycle): from now on the
+  // next Ctrl-C stops at once, and one pressed before does not count.
+  void WritingEnded();
 
  private:
   bool askTwice_;

@@ -53,15 +53,16 @@ int RunUpdate(const UpdateOptions& options, lf::EmulatedSession* session, JsonOu
     json.Write(EarlySummary(lf::kErrFailed, lf::LoadText(kTextNoTerminal)));
     return kExitNotConfirmed;
   }
+  // A real monitor is written only after a second Ctrl-C; the demo stops at the first.
+  InterruptWatch interrupts(session == nullptr);
   std::unique_ptr<PowerCycle> powerCycle;
   if (session != nullptr) {
     powerCycle = std::make_unique<EmulatedPowerCycle>(session->monitor());
   } else {
-    powerCycle = std::make_unique<UserPowerCycle>(kPowerCycleTimeoutMs);
+    powerCycle = std::make_unique<UserPowerCycle>(
+        kPowerCycleTimeoutMs, [&interrupts] { return interrupts.StopWanted(); });
   }
   ConsoleConfirmation consent(stdin, stdout);
-  // A real monitor is written only after a second Ctrl-C; the demo stops at the first.
-  InterruptWatch interrupts(session == nullptr);
   UpdateRoad road(options.file, *powerCycle);
   road.SetConfirmation(askFirst ? &consent : nullptr);
   road.SetInterruptWatch(&interrupts);

@@ -37,7 +37,7 @@ bool UserPowerCycle::AwaitMonitorBack(const std::string& model, const std::strin
   bus.SetEventHandler([&changed](const hid::HidBusEvent&) { changed = true; });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
   bool back = false;
-  while (!back && std::chrono::steady_clock::now() < deadline) {
+  while (!back && std::chrono::steady_clock::now() < deadline && !stopWanted_()) {
     if (changed) {
       changed = false;
       back = FindMonitorByIdentity(model, serial) == 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace lf::update_tool {
@@ -16,14 +17,17 @@ class PowerCycle {
 };
 
 // A real monitor: the user is told to power-cycle it, and the HID bus's arrival events are
-// watched for up to timeoutMs of real time.
+// watched for up to timeoutMs of real time, or until stopWanted says the user gave up
+// (asked at least once a second).
 class UserPowerCycle : public PowerCycle {
  public:
-  explicit UserPowerCycle(std::int64_t timeoutMs) : timeoutMs_(timeoutMs) {}
+  UserPowerCycle(std::int64_t timeoutMs, std::function<bool()> stopWanted)
+      : timeoutMs_(timeoutMs), stopWanted_(std::move(stopWanted)) {}
   bool AwaitMonitorBack(const std::string& model, const std::string& serial) override;
 
  private:
   std::int64_t timeoutMs_;
+  std::function<bool()> stopWanted_;
 };
 
 }  // namespace lf::update_tool

@@ -81,6 +81,7 @@ ResultCode UpdateRoad::Run() {
 
 ResultCode UpdateRoad::Start() {
   ResultCode code = bookkeeping_.LoadBackupOnStart(*this);
+  recordUnreadable_ = code != kResultOk;
   if (code == kResultOk) {
     code = SelectAndCapture();
   }
@@ -226,9 +227,19 @@ ResultCode UpdateRoad::Finish(ResultCode updateResult) {
     return kResultOk;
   }
   if (updateResult == kErrNeedsPowerCycle) {
+    if (interrupts_ != nullptr) {
+      interrupts_->WritingEnded();
+    }
+    const bool back =
+        powerCycle_.AwaitMonitorBack(monitor_.GetModelName(), monitor_.GetSerialNumber());
+    if (!back && interrupts_ != nullptr && interrupts_->StopWanted()) {
+      // The firmware is written; the record stays, and the next run verifies the monitor.
+      interrupted_ = true;
+      PrintNote(kTextStopped);
+      return kTransferStopped;
+    }
     std::string version;
-    if (powerCycle_.AwaitMonitorBack(monitor_.GetModelName(), monitor_.GetSerialNumber()) &&
-        bookkeeping_.VerifyUpdatedMonitor(&version)) {
+    if (back && bookkeeping_.VerifyUpdatedMonitor(&version)) {
       versionAfter_ = FormatVersion(version);
       PrintComplete(versionAfter_);
       return kResultOk;
@@ -254,8 +265,9 @@ void UpdateRoad::Report(ResultCode code) {
   } else {
     PrintFailure(code, backup_);
   }
-  // A resumed update that keeps failing must not trap the user.
-  if (bookkeeping_.resume() && backup_.record != FileHandle{} && backup_.stage != StageNew) {
+  // A resumed update that keeps failing, or a record that cannot be loaded at all, must not
+  // trap the user.
+  if (recordUnreadable_ || ResumeReady()) {
     PrintNote(kTextDiscardHint);
   }
 }

@@ -91,6 +91,7 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   ResultCode fileResult_ = MakeFailure(0);
   ResultCode updateResult_ = MakeFailure(0);
   bool messageShown_ = false;
+  bool recordUnreadable_ = false;  // a backup record was found and could not be loaded
   bool declined_ = false;
   bool interrupted_ = false;
   InterruptWatch* interrupts_ = nullptr;
