@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/tools_update/virtual_monitor_setup.h"
+#include "text/text_catalogue.h"
 
 namespace {
 
@@ -63,15 +64,24 @@ TEST_F(UpdateRoadTest, MonitorThatNeedsAPowerCycleIsVerifiedAfterIt) {
 }
 
 // On a real monitor the user answers the two points of the warning at the console; only
-// "yes" to both starts the transfer, and a declined update leaves the monitor as it was.
+// "yes" (or the language's own word for it) to both starts the transfer, and a declined
+// update leaves the monitor as it was.
 TEST_F(UpdateRoadTest, TransferStartsOnlyWhenBothPointsAreConfirmed) {
   const struct {
     std::string answers;
     bool updated;
-  } cases[] = {
-      {"yes\nyes\n", true}, {"yes\nno\n", false}, {"no\n", false}, {"yes\n", false}, {"", false}};
+    lf::TextLanguage language = lf::TextLanguage::kEnglish;
+  } cases[] = {{"yes\nyes\n", true},
+               {"yes\nno\n", false},
+               {"no\n", false},
+               {"yes\n", false},
+               {"", false},
+               {"はい\nyes\n", true, lf::TextLanguage::kJapanese},
+               {"はい\nいいえ\n", false, lf::TextLanguage::kJapanese},
+               {"はい\nはい\n", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answers);
+    lf::SetTextLanguage(c.language);
     lf::update_tool::VirtualMonitorSetup setup;
     std::string input = c.answers;
     std::FILE* in = fmemopen(input.data(), input.size() + 1, "r");
@@ -86,6 +96,7 @@ TEST_F(UpdateRoadTest, TransferStartsOnlyWhenBothPointsAreConfirmed) {
     std::fclose(in);
     std::fclose(out);
   }
+  lf::ClearTextLanguage();
 }
 
 TEST_F(UpdateRoadTest, TwoMonitorsAreRefusedBeforeAnythingChanges) {
