@@ -185,19 +185,24 @@ void CLumaflashUserDlg::OnSelectFile() {
   }
 }
 
-void CLumaflashUserDlg::TakeFile(const QString& path) {
+bool CLumaflashUserDlg::TakesFiles() const {
   // Only while the window waits for the user, with nothing of its own in front of it (the
   // file dialog, a message, the About box).
   const QWidget* selectFile = Control(kIdSelectFile);
-  if (selectFile == nullptr || !selectFile->isEnabled() || m_pFileThread != nullptr ||
-      QApplication::activeModalWidget() != this) {
-    return;
+  return selectFile != nullptr && selectFile->isEnabled() && m_pFileThread == nullptr &&
+         QApplication::activeModalWidget() == this;
+}
+
+void CLumaflashUserDlg::TakeFile(const QString& path) {
+  if (TakesFiles()) {
+    StartFileCheck(path);
   }
-  StartFileCheck(path);
 }
 
 void CLumaflashUserDlg::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) {
+  // The pointer promises a drop only where one would be taken.
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (TakesFiles() && !urls.isEmpty() && urls.front().isLocalFile()) {
     event->acceptProposedAction();
   }
 }

@@ -83,6 +83,8 @@ class CLumaflashUserDlg : public CTemplateDialog,
   // when the program is started, or when a later copy is started). Nothing happens while
   // Select File is disabled or another window of the program is in front of this one.
   void TakeFile(const QString& path);
+  // Whether a dropped or handed-over file would be checked now.
+  bool TakesFiles() const;
   // True once the start-up sequence has finished and the window waits for the user.
   bool IsReady() const { return ready_; }
 

@@ -60,14 +60,18 @@ std::string CompleteText(const std::string& version15) {
 }
 
 // Drags the files onto the window and drops them, as from a file manager.
-void Drop(TestWindow& window, const QList<QUrl>& urls) {
+// Drags the files onto the window and drops them there; whether the window showed the
+// drag as one it takes.
+bool Drop(TestWindow& window, const QList<QUrl>& urls) {
   QMimeData data;
   data.setUrls(urls);
   const QPoint at(20, 20);
   QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.setAccepted(false);
   QCoreApplication::sendEvent(&window, &enter);
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&window, &drop);
+  return enter.isAccepted();
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -409,9 +413,11 @@ TEST_F(MainWindowTest, DropWhileSelectFileIsDisabledDoesNothing) {
   user.Then(
       "the window", [&] { return WindowRig::Waiting(window); },
       [&] {
-        Drop(window, {QUrl::fromLocalFile(QString::fromStdString(rig.package().string()))});
-        // A second drop while the first file is checked.
-        Drop(window, {QUrl::fromLocalFile(QString::fromStdString(notAFile.string()))});
+        EXPECT_TRUE(
+            Drop(window, {QUrl::fromLocalFile(QString::fromStdString(rig.package().string()))}));
+        // A second drop while the first file is checked: the drag is not shown as taken.
+        EXPECT_FALSE(
+            Drop(window, {QUrl::fromLocalFile(QString::fromStdString(notAFile.string()))}));
       });
   user.Then(
       "the file accepted", [&] { return WindowRig::Waiting(window) && Enabled(window, kUpdate); },
