@@ -1,5 +1,6 @@
 #include "app/single_instance.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -35,6 +36,16 @@ QString UsableFile(const QByteArray& encoded) {
   const QString name = QFile::decodeName(path);
   const QFileInfo info(name);
   return info.isAbsolute() && info.isFile() ? name : QString();
+}
+
+// Whether the process at the other end of a connected local socket runs as this user. A
+// socket under the shared temporary folder may have been made by anyone.
+bool PeerIsThisUser(const QLocalSocket& socket) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  const int fd = static_cast<int>(socket.socketDescriptor());
+  return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+         length == sizeof peer && peer.uid == getuid();
 }
 
 }  // namespace
@@ -77,6 +88,10 @@ bool SingleInstance::AskRunningCopy(const QByteArray& request) {
   if (!socket.waitForConnected(kConnectTimeoutMs)) {
     return false;
   }
+  if (!PeerIsThisUser(socket)) {
+    // Another user's socket under our name: nothing is sent to it, and this copy runs.
+    return false;
+  }
   socket.write(request);
   socket.waitForBytesWritten(kConnectTimeoutMs);
   socket.disconnectFromServer();
@@ -85,6 +100,11 @@ bool SingleInstance::AskRunningCopy(const QByteArray& request) {
 
 void SingleInstance::OnConnection() {
   while (QLocalSocket* socket = server_.nextPendingConnection()) {
+    if (!PeerIsThisUser(*socket)) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     // Nothing beyond one request line is ever buffered.
     socket->setReadBufferSize(kMaxRequestLine);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

@@ -9,7 +9,9 @@
 //   open <path>           the same, then hand over the file at <path>: an absolute path,
 //                         its bytes percent-encoded (so that no line feed is left in it)
 // A longer line, or one that is no request, ends the connection; the path of a file handed
-// over is taken only when it is absolute and names a regular file.
+// over is taken only when it is absolute and names a regular file. Both ends talk only to a
+// process of the same user: a socket another user made under the name is never sent a
+// request (this copy then runs), and another user's connection is closed unheard.
 #pragma once
 
 #include <QLocalServer>

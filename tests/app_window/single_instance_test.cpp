@@ -9,7 +9,13 @@
 #include "app/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +26,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -271,6 +278,59 @@ TEST_F(RunningCopyTest, RequestsAreOneBoundedLineAndFilesAbsoluteRegularFiles) {
   // The running copy still answers.
   StartLaterCopy({});
   EXPECT_TRUE(QTest::qWaitFor([&, before = raised_] { return raised_ == before + 1; }, kWaitMs));
+}
+
+// A socket under the name made by another user (the shared temporary folder, when the
+// session has no private runtime folder): it is never sent a request, and this copy runs.
+TEST(SingleInstanceOtherUserTest, AnotherUsersSocketIsNeverAskedAndThisCopyRuns) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "making a socket as another user needs root";
+  }
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+  const QString name = folder.filePath("Firmware Updater-test");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(name);
+  ASSERT_LT(static_cast<std::size_t>(path.size()), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t other = fork();
+  if (other == 0) {
+    // The other user: listens under the name and reports whether a byte ever arrived.
+    constexpr uid_t kNobody = 65534;
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0 ||
+        bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(server, 4) != 0 || write(ready[1], "r", 1) != 1) {
+      _exit(2);
+    }
+    // Bounded waits: a copy that never connects fails the test instead of hanging it.
+    pollfd waiting{server, POLLIN, 0};
+    if (poll(&waiting, 1, 5000) <= 0) {
+      _exit(3);
+    }
+    const int connection = accept(server, nullptr, nullptr);
+    pollfd readable{connection, POLLIN, 0};
+    char byte = 0;
+    const bool received = poll(&readable, 1, 3000) > 0 && read(connection, &byte, 1) == 1;
+    _exit(received ? 1 : 0);
+  }
+  ASSERT_GT(other, 0);
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other user's socket was not made";
+  close(ready[0]);
+
+  SingleInstance copy([] {}, name);
+  EXPECT_TRUE(copy.Claim(folder.filePath("update.pnu")));
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the other user's socket was sent a request; "
+                                       "3: it was never asked";
 }
 
 }  // namespace
