@@ -1,6 +1,7 @@
 #include "device/hid_record.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/hid/hid_bus.h"
 #include "platform/hid/hid_transfer.h"
@@ -78,13 +79,37 @@ bool LoadKind(HidDeviceRecord* record, ReportKind kind, std::size_t* usageEntrie
   return true;
 }
 
-bool DecodeButton(HidItem* item, const hid::HidPreparsedData& data, const std::uint8_t* report,
-                  std::uint32_t reportLength, ReportKind kind) {
-  std::uint32_t length = item->maxUsageCount;
-  std::vector<std::uint16_t> found(item->maxUsageCount, 0);
+// The buttons that are on in one report, on one usage page, in the order of their
+// capabilities: read once per page and shared by every item of that page, so that decoding
+// a report costs its fields once and not once per item.
+struct PageUsages {
+  hid::HidStatus status = hid::kHidStatusSuccess;
+  std::vector<std::uint16_t> usages;
+};
+
+PageUsages ReadPageUsages(std::uint16_t usagePage, const hid::HidPreparsedData& data,
+                          const std::uint8_t* report, std::uint32_t reportLength, ReportKind kind) {
+  PageUsages page;
+  std::uint32_t count = 0;
+  page.status = hid::GetUsages(kind, usagePage, 0, nullptr, &count, data, report, reportLength);
+  if (page.status == hid::kHidStatusBufferTooSmall) {
+    page.usages.resize(count);
+    page.status =
+        hid::GetUsages(kind, usagePage, 0, page.usages.data(), &count, data, report, reportLength);
+  }
+  page.usages.resize(page.status == hid::kHidStatusSuccess ? count : 0);
+  return page;
+}
+
+bool DecodeButton(HidItem* item, const PageUsages& page) {
+  // As if the item had asked for its own maxUsageCount usages: the first ones, and a list
+  // too small when there are more.
+  const bool fits = page.usages.size() <= item->maxUsageCount;
   item->status =
-      hid::GetUsages(kind, item->usagePage, 0, found.data(), &length, data, report, reportLength);
-  length = std::min(length, item->maxUsageCount);
+      page.status == hid::kHidStatusSuccess && !fits ? hid::kHidStatusBufferTooSmall : page.status;
+  const std::uint32_t length =
+      std::min(static_cast<std::uint32_t>(page.usages.size()), item->maxUsageCount);
+  const std::vector<std::uint16_t>& found = page.usages;
   std::uint32_t kept = 0;
   for (std::uint32_t i = 0; i < length; ++i) {
     if (found[i] >= item->usageMin && found[i] <= item->usageMax) {
@@ -212,13 +237,24 @@ bool DecodeReport(HidItem* items, std::size_t count, const hid::HidPreparsedData
   // otherwise overwrite the report ID and the fields the next item reads.
   const std::vector<std::uint8_t> received(report, report + reportLength);
   const std::uint8_t reportId = received[0];
+  std::map<std::uint16_t, PageUsages> pages;
+  auto pageOf = [&](std::uint16_t usagePage) -> const PageUsages& {
+    auto it = pages.find(usagePage);
+    if (it == pages.end()) {
+      it = pages
+               .emplace(usagePage,
+                        ReadPageUsages(usagePage, parserData, received.data(), reportLength, kind))
+               .first;
+    }
+    return it->second;
+  };
   for (std::size_t i = 0; i < count; ++i) {
     HidItem& item = items[i];
     if (item.reportId != reportId) {
       continue;
     }
     const bool ok =
-        item.isButton ? DecodeButton(&item, parserData, received.data(), reportLength, kind)
+        item.isButton ? DecodeButton(&item, pageOf(item.usagePage))
                       : DecodeValue(&item, parserData, received.data(), report, reportLength, kind);
     if (!ok) {
       return false;
