@@ -115,6 +115,29 @@ TEST_F(HidRecordTest, DecodeWritesEachValueOverTheStartOfTheReport) {
   EXPECT_EQ(other, (Bytes{7, 1, 2, 3}));
 }
 
+// Buttons of one page in two ranges of one report: the buttons that are on are read for
+// the page, and each item keeps those of its own range (its list has room for every button
+// of the page).
+TEST_F(HidRecordTest, DecodeGivesEachButtonItemTheButtonsOfItsRange) {
+  // Feature report 1: buttons 0x70..0x71 and 0x80..0x82, one bit each, then 3 bits padding.
+  const Bytes d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01, 0x75, 0x01,
+                   0x19, 0x70, 0x29, 0x71, 0x95, 0x02, 0xB1, 0x02, 0x19, 0x80, 0x29,
+                   0x82, 0x95, 0x03, 0xB1, 0x02, 0x95, 0x03, 0xB1, 0x03, 0xC0};
+  HidDeviceRecord record;
+  ASSERT_TRUE(Open(d, &record));
+  std::vector<HidItem>& items = record.feature.items;
+  ASSERT_EQ(items.size(), 2u);
+  Bytes report = {1, 0b00010101};  // 0x70, 0x80 and 0x82 on
+  ASSERT_TRUE(DecodeReport(items.data(), items.size(), *record.parserData, report.data(), 2,
+                           hid::ReportKind::kFeature));
+  const HidItem& low = items[0].usageMin == 0x70 ? items[0] : items[1];
+  const HidItem& high = items[0].usageMin == 0x70 ? items[1] : items[0];
+  EXPECT_EQ(low.usages, (std::vector<std::uint16_t>{0x70, 0, 0, 0, 0}));
+  EXPECT_EQ(low.status, hid::kHidStatusSuccess);
+  EXPECT_EQ(high.usages, (std::vector<std::uint16_t>{0x80, 0x82, 0, 0, 0}));
+  EXPECT_EQ(high.status, hid::kHidStatusSuccess);
+}
+
 TEST_F(HidRecordTest, DecodeReadsAValueArrayFromTheReportAsReceived) {
   // Feature report 1: usage 0x10, one 16-bit value, then usage 0x11, four bytes.
   const Bytes d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01, 0x09, 0x10, 0x15,
