@@ -33,15 +33,13 @@ void WaitForBusEvents(hid::HidBus& bus, std::int64_t ms) {
 bool UserPowerCycle::AwaitMonitorBack(const std::string& model, const std::string& serial) {
   PrintPowerCycleSteps();
   hid::HidBus& bus = hid::GetHidBus();
-  bool changed = true;  // look once before the first event
-  bus.SetEventHandler([&changed](const hid::HidBusEvent&) { changed = true; });
+  bus.SetEventHandler([](const hid::HidBusEvent&) {});  // an event only ends a wait early
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
   bool back = false;
   while (!back && std::chrono::steady_clock::now() < deadline && !stopWanted_()) {
-    if (changed) {
-      changed = false;
-      back = FindMonitorByIdentity(model, serial) == 1;
-    }
+    // Looked for after every change and once a second besides: the arrival of a node can
+    // be announced before the node may be opened, and no later event would come for it.
+    back = FindMonitorByIdentity(model, serial) == 1;
     if (!back) {
       WaitForBusEvents(bus, kPollMs);
     }
