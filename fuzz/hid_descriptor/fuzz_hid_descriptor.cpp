@@ -1,7 +1,11 @@
 // The descriptor parser and everything built on its output: the first bytes are a report
 // descriptor, the rest fill the report buffers that usage access and the item tables decode.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <set>
+#include <span>
 #include <vector>
 
 #include "device/hid_record.h"
@@ -12,6 +16,16 @@ namespace {
 
 using lf::hid::HidPreparsedData;
 using lf::hid::ReportKind;
+
+// Each access below scans every field of its usage page, so an input with thousands of fields
+// would spend its time repeating one access per field (quadratic in the input, a few inputs a
+// second). The first few caps, report IDs and items reach every path the rest would.
+constexpr std::size_t kExercised = 16;
+
+template <typename T>
+std::span<const T> FirstFew(const std::vector<T>& all) {
+  return std::span<const T>(all.data(), std::min(all.size(), kExercised));
+}
 
 std::vector<std::uint8_t> MakeReport(const std::uint8_t* data, std::size_t size, std::size_t length,
                                      std::uint8_t reportId) {
@@ -28,7 +42,7 @@ std::vector<std::uint8_t> MakeReport(const std::uint8_t* data, std::size_t size,
 void ExerciseUsages(const HidPreparsedData& data, ReportKind kind, const std::uint8_t* bytes,
                     std::size_t size) {
   const auto length = data.Table(kind).reportByteLength;
-  for (const auto& cap : data.Table(kind).valueCaps) {
+  for (const auto& cap : FirstFew(data.Table(kind).valueCaps)) {
     std::vector<std::uint8_t> report = MakeReport(bytes, size, length, cap.reportId);
     const auto n = static_cast<std::uint32_t>(report.size());
     std::uint32_t value = 0;
@@ -42,7 +56,7 @@ void ExerciseUsages(const HidPreparsedData& data, ReportKind kind, const std::ui
                                 static_cast<std::uint32_t>(array.size()), data, report.data(), n);
     lf::hid::SetUsageValue(kind, cap.usagePage, 0, cap.usageMin, value + 1, data, report.data(), n);
   }
-  for (const auto& cap : data.Table(kind).buttonCaps) {
+  for (const auto& cap : FirstFew(data.Table(kind).buttonCaps)) {
     std::vector<std::uint8_t> report = MakeReport(bytes, size, length, cap.reportId);
     const auto n = static_cast<std::uint32_t>(report.size());
     std::uint32_t count = lf::hid::MaxUsageListLength(kind, cap.usagePage, data);
@@ -54,6 +68,21 @@ void ExerciseUsages(const HidPreparsedData& data, ReportKind kind, const std::ui
   }
 }
 
+// The report IDs a table's caps name, each once, the first few of them.
+std::set<std::uint8_t> ReportIds(const HidPreparsedData& data, ReportKind kind) {
+  std::set<std::uint8_t> ids;
+  for (const auto& cap : data.Table(kind).valueCaps) {
+    ids.insert(cap.reportId);
+  }
+  for (const auto& cap : data.Table(kind).buttonCaps) {
+    ids.insert(cap.reportId);
+  }
+  while (ids.size() > kExercised) {
+    ids.erase(std::prev(ids.end()));
+  }
+  return ids;
+}
+
 void ExerciseItemTables(const HidPreparsedData& data, const std::uint8_t* bytes, std::size_t size) {
   lf::HidDeviceRecord record;
   record.parserData = std::make_unique<HidPreparsedData>(data);
@@ -63,15 +92,16 @@ void ExerciseItemTables(const HidPreparsedData& data, const std::uint8_t* bytes,
   }
   for (ReportKind kind : {ReportKind::kInput, ReportKind::kFeature}) {
     lf::HidReportItems& items = record.Items(kind);
-    for (const auto& cap : data.Table(kind).valueCaps) {
+    for (std::uint8_t reportId : ReportIds(data, kind)) {
       std::vector<std::uint8_t> report =
-          MakeReport(bytes, size, items.reportBuffer.size(), cap.reportId);
+          MakeReport(bytes, size, items.reportBuffer.size(), reportId);
       lf::DecodeReport(items.items.data(), items.items.size(), data, report.data(),
                        static_cast<std::uint32_t>(report.size()), kind);
     }
   }
-  for (lf::HidItem& item : record.feature.items) {
-    lf::EncodeReport(&item, data, record.feature.reportBuffer.data(),
+  const std::size_t encoded = std::min(record.feature.items.size(), kExercised);
+  for (std::size_t i = 0; i < encoded; ++i) {
+    lf::EncodeReport(&record.feature.items[i], data, record.feature.reportBuffer.data(),
                      static_cast<std::uint32_t>(record.feature.reportBuffer.size()));
   }
 }
