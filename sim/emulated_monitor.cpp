@@ -360,6 +360,7 @@ hid::TransferResult EmulatedMonitor::GetFeature(std::uint64_t epoch, const Repor
   std::copy_n(data.begin(), n - 1, report.begin() + 1);
   *received = n;
   Record(reportId, layout, Direction::kGet, report.subspan(1, n - 1), result);
+  PullCableIfNamed();
   return result;
 }
 
@@ -386,13 +387,27 @@ hid::TransferResult EmulatedMonitor::SetFeature(std::uint64_t epoch, const Repor
   if (ok) {
     writesNotKept_ = true;
     Apply(request);
+    PullCableIfNamed();
   }
   return result;
+}
+
+void EmulatedMonitor::PullCableIfNamed() {
+  const ControlExchange& named = faults_.disconnectAfter;
+  const JournalEntry& last = journal_.back();
+  const Direction direction = named.set ? Direction::kSet : Direction::kGet;
+  if (named.nth == 0 || last.page != named.page || last.usage != named.usage ||
+      last.direction != direction || ++namedExchangesSeen_ != named.nth) {
+    return;
+  }
+  plugged_ = false;
+  UpdatePresence();
 }
 
 void EmulatedMonitor::SetFaults(const FaultPlan& faults) {
   std::lock_guard lock(mutex_);
   faults_ = faults;
+  namedExchangesSeen_ = 0;
 }
 
 void EmulatedMonitor::SetStatusWord(std::uint32_t status) {

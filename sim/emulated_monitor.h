@@ -105,6 +105,8 @@ class EmulatedMonitor : public std::enable_shared_from_this<EmulatedMonitor> {
   bool BeginExchange(hid::TransferResult* result);
   void Record(std::uint8_t reportId, const ReportLayout& layout, Direction direction,
               std::span<const std::uint8_t> data, hid::TransferResult result);
+  // Pulls the cable when the exchange just answered is the one the faults name.
+  void PullCableIfNamed();
   // The data bytes of a report (false: the monitor refuses it), and a write of them.
   bool ReadReport(const ReportLayout& layout, std::uint8_t reportId,
                   std::vector<std::uint8_t>* data);
@@ -141,6 +143,7 @@ class EmulatedMonitor : public std::enable_shared_from_this<EmulatedMonitor> {
   StateListener stateListener_;
   bool writesNotKept_ = false;  // writes since the state listener last saw the state
   std::uint64_t exchanges_ = 0;
+  int namedExchangesSeen_ = 0;  // of faults_.disconnectAfter since the faults were armed
   std::vector<JournalEntry> journal_;
 };
 

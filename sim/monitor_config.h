@@ -90,6 +90,15 @@ struct MonitorConfig {
   std::vector<std::pair<std::uint16_t, std::uint16_t>> buttonUsages;
 };
 
+// The nth answered exchange (from 1, counted from when the faults are armed) that sets, or
+// gets, one control; nth 0 names none.
+struct ControlExchange {
+  std::uint16_t page = 0;
+  std::uint16_t usage = 0;
+  bool set = true;
+  int nth = 0;
+};
+
 // Faults a test arms on one monitor. Exchange numbers count every feature transfer the
 // monitor receives, from 1; 0 means "never".
 struct FaultPlan {
@@ -101,6 +110,9 @@ struct FaultPlan {
   bool wrongImageSum = false;
   bool neverEnterUpdateMode = false;  // the request is acknowledged and ignored
   bool neverLeaveUpdateMode = false;  // the restart steps are acknowledged and ignored
+  // The cable is pulled as soon as that exchange has been answered (a test's hand on the
+  // cable at a chosen point, without the delay of watching the journal).
+  ControlExchange disconnectAfter = {};
 };
 
 }  // namespace lf::sim

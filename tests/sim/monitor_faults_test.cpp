@@ -55,6 +55,21 @@ TEST(MonitorFaultTest, ExchangeFaultsStrikeTheNumberedExchange) {
   }
 }
 
+TEST(MonitorFaultTest, TheCableGoesRightAfterTheNamedExchangeOfAControl) {
+  auto monitor = EmulatedMonitor::Create({});
+  monitor->SetFaults({.disconnectAfter = {kPageIdentity, kSettingB8, true, 2}});
+  RawPort port(monitor, MonitorMode::kNormal);
+  std::uint32_t value = 0;
+  EXPECT_EQ(port.SetValue(kPageIdentity, kSettingB8, 0), TransferResult::kOk);
+  EXPECT_EQ(port.GetValue(kPageIdentity, kSettingB8, &value), TransferResult::kOk);  // a get
+  EXPECT_EQ(port.GetValue(kPageStatus, kStatus, &value), TransferResult::kOk);
+  EXPECT_TRUE(monitor->IsPresent());
+  EXPECT_EQ(port.SetValue(kPageIdentity, kSettingB8, 1), TransferResult::kOk);  // answered
+  EXPECT_FALSE(monitor->IsPresent());
+  EXPECT_EQ(port.GetValue(kPageStatus, kStatus, &value), TransferResult::kNotConnected);
+  EXPECT_EQ(monitor->Settings().b8, 1u);
+}
+
 TEST(MonitorFaultTest, PowerLossKeepsFlashAndSettingsButNotTheSession) {
   auto monitor = EmulatedMonitor::Create({});
   std::vector<std::uint8_t> image = BuildTestFirmware({30001, 30002, 30003}, 128);

@@ -58,24 +58,28 @@ int RunTool() {
   return WEXITSTATUS(status);
 }
 
-// Pulls the cable when the journal shows the cut's exchange, and puts it back after the
-// cut's delay when it has one.
+// Has the monitor pull its cable right after the cut's exchange (at once, whatever the load
+// on the machine), and puts the cable back after the cut's delay when it has one.
 class CableWatcher {
  public:
   CableWatcher(sim::EmulatedMonitor& monitor, const CutPoint& cut)
-      : monitor_(monitor), cut_(cut), thread_([this] { Watch(); }) {}
+      : monitor_(monitor), cut_(cut), journalStart_(monitor.Journal().size()) {
+    monitor_.SetFaults({.disconnectAfter = {cut.page, cut.usage, cut.set, cut.nth}});
+    thread_ = std::thread([this] { Watch(); });
+  }
   ~CableWatcher() {
     stop_ = true;
     thread_.join();
+    monitor_.SetFaults({});
   }
-  bool pulled() const { return pulled_; }
+  // Also true when the run ended before the watch noticed the cut.
+  bool pulled() { return pulled_ || Seen(); }
   bool plugged() const { return plugged_; }
 
  private:
   void Watch() {
     while (!stop_ && !pulled_) {
       if (Seen()) {
-        monitor_.Unplug();
         pulled_ = true;
         std::printf("---- cable pulled at %s\n", cut_.name);
         std::fflush(stdout);
@@ -100,12 +104,16 @@ class CableWatcher {
     }
   }
 
+  // Whether the journal shows the cut's exchange since the watcher armed it (the monitor
+  // pulled the cable right after it).
   bool Seen() {
     int count = 0;
     const sim::Direction direction = cut_.set ? sim::Direction::kSet : sim::Direction::kGet;
-    for (const sim::JournalEntry& entry : monitor_.Journal()) {
+    const std::vector<sim::JournalEntry> journal = monitor_.Journal();
+    for (std::size_t i = journalStart_; i < journal.size(); ++i) {
+      const sim::JournalEntry& entry = journal[i];
       if (entry.page == cut_.page && entry.usage == cut_.usage && entry.direction == direction &&
-          ++count == cut_.nth) {
+          entry.result == hid::TransferResult::kOk && ++count == cut_.nth) {
         return true;
       }
     }
@@ -114,6 +122,7 @@ class CableWatcher {
 
   sim::EmulatedMonitor& monitor_;
   const CutPoint cut_;
+  const std::size_t journalStart_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> pulled_{false};
   std::atomic<bool> plugged_{false};
