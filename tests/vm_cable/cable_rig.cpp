@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/version_text.h"
@@ -41,16 +44,66 @@ sim::MonitorConfig QuickMonitor() {
   return config;
 }
 
-// One run of the tool in a process of its own, the user's consent to the warning given on
-// its command line; its exit status (-1 when it could not be started or was killed).
-int RunTool() {
+// The last line of the tool's request for a power cycle: its user acts on it.
+constexpr std::string_view kPowerCycleAsked =
+    "Plug the power cord again after the lamp of the monitor disappears.";
+
+// Passes the tool's output on to ours, and cycles the monitor's power as its user would
+// each time the tool asks for that.
+void PassOnOutput(int fd, sim::EmulatedMonitor& monitor) {
+  std::string recent;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return;
+    }
+    std::fwrite(buffer, 1, static_cast<std::size_t>(n), stdout);
+    std::fflush(stdout);
+    recent.append(buffer, static_cast<std::size_t>(n));
+    if (recent.find(kPowerCycleAsked) != std::string::npos) {
+      recent.clear();
+      monitor.PowerOff();
+      std::printf("---- power cord out\n");
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      monitor.PowerOn();
+      std::printf("---- power cord in again\n");
+      std::fflush(stdout);
+    }
+    if (recent.size() > 2 * kPowerCycleAsked.size()) {
+      recent.erase(0, recent.size() - kPowerCycleAsked.size());
+    }
+  }
+}
+
+// One run of the tool in a process of its own, in English, the user's consent to the
+// warning given on its command line; its exit status (-1 when it could not be started or
+// was killed).
+int RunTool(sim::EmulatedMonitor& monitor) {
+  int output[2];
+  if (pipe(output) != 0) {
+    return -1;
+  }
   const pid_t child = fork();
   if (child == 0) {
+    dup2(output[1], STDOUT_FILENO);
+    close(output[0]);
+    close(output[1]);
     setenv("HOME", "/tmp", 1);
     setenv("XDG_RUNTIME_DIR", "/tmp", 1);
+    unsetenv("LANGUAGE");
+    setenv("LC_ALL", "C", 1);
     execl(kTool, kTool, "--yes", kPackage, static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(output[1]);
+  if (child > 0) {
+    PassOnOutput(output[0], monitor);
+  }
+  close(output[0]);
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
     return -1;
@@ -181,7 +234,7 @@ bool RunCut(const CutPoint& cut) {
       // The cable goes once, in the first run that reaches the cut.
       std::unique_ptr<CableWatcher> watcher =
           cutSeen ? nullptr : std::make_unique<CableWatcher>(*monitor, cut);
-      status = RunTool();
+      status = RunTool(*monitor);
       pulled = watcher != nullptr && watcher->pulled();
       if (pulled && !watcher->plugged()) {
         watcher.reset();

@@ -1,7 +1,8 @@
 // A monitor whose cable a test pulls at a chosen point of an update, through the real
 // kernel: the emulated monitor is served as a uhid device, lumaflash-update (which the VM
-// runner puts in /bin) updates it through hidraw in processes of its own, and a watcher
-// pulls the cable when the monitor's journal shows the chosen exchange.
+// runner puts in /bin) updates it through hidraw in processes of its own, the monitor pulls
+// its cable right after the chosen exchange, and its user cycles the power when the tool
+// asks for that.
 #pragma once
 
 #include <cstdint>
