@@ -32,6 +32,17 @@ sim::MonitorConfig SmallMonitor() {
   return config;
 }
 
+sim::MonitorConfig QuickMonitor() {
+  sim::MonitorConfig config = SmallMonitor();
+  config.loaderFlashBytes = 64 * 1024;
+  config.handshakeBusyReads = 1;
+  config.updateModeLeaveMs = 300;
+  config.updateModeArriveMs = 1500;
+  config.restartLeaveMs = 300;
+  config.restartArriveMs = 1500;
+  return config;
+}
+
 StepCounter::StepCounter() {
   SetProgressCounter(0);
 }

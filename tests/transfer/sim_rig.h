@@ -36,6 +36,8 @@ class SimRig {
 
 // A monitor configuration with small blocks and flash, for quick transfers.
 sim::MonitorConfig SmallMonitor();
+// A small monitor whose mode switches end within two seconds, for runs on the real clock.
+sim::MonitorConfig QuickMonitor();
 
 // Counts the progress function's steps from zero for the lifetime of the object.
 class StepCounter {

@@ -17,6 +17,7 @@
 #include "sim/emulated_bus.h"
 #include "sim/uhid_bridge.h"
 #include "tests/transfer/package_writer.h"
+#include "tests/transfer/sim_rig.h"
 
 namespace lf::vmtest {
 
@@ -30,19 +31,6 @@ constexpr const char* kBackup = "/tmp/.backup";
 constexpr int kMaxRuns = 3;
 // A cut plugged in again after its run is plugged in at the latest this long after the pull.
 constexpr int kLatestReplugMs = 20000;
-
-sim::MonitorConfig QuickMonitor() {
-  sim::MonitorConfig config;
-  config.blockSize = 512;
-  config.blockCount = 256;
-  config.loaderFlashBytes = 64 * 1024;
-  config.handshakeBusyReads = 1;
-  config.updateModeLeaveMs = 300;
-  config.updateModeArriveMs = 1500;
-  config.restartLeaveMs = 300;
-  config.restartArriveMs = 1500;
-  return config;
-}
 
 // The last line of the tool's request for a power cycle: its user acts on it.
 constexpr std::string_view kPowerCycleAsked =
@@ -209,7 +197,7 @@ bool RunCut(const CutPoint& cut) {
     return false;
   }
   sim::EmulatedBus bus;
-  const sim::MonitorConfig config = QuickMonitor();
+  const sim::MonitorConfig config = test::QuickMonitor();
   std::shared_ptr<sim::EmulatedMonitor> monitor = bus.AddMonitor(config);
   sim::UhidBridge bridge(bus);
   std::string error;

@@ -17,6 +17,7 @@
 #include "sim/emulated_bus.h"
 #include "sim/uhid_bridge.h"
 #include "tests/transfer/package_writer.h"
+#include "tests/transfer/sim_rig.h"
 #include "transfer/engine_context.h"
 #include "transfer/stage_codes.h"
 #include "transfer/transfer_procedure.h"
@@ -63,15 +64,7 @@ bool FlashHolds(const std::vector<std::uint8_t>& flash, const std::vector<std::u
 }  // namespace
 
 int main() {
-  lf::sim::MonitorConfig config;
-  config.blockSize = 512;
-  config.blockCount = 256;
-  config.loaderFlashBytes = 64 * 1024;
-  config.handshakeBusyReads = 1;
-  config.updateModeLeaveMs = 300;
-  config.updateModeArriveMs = 1500;
-  config.restartLeaveMs = 300;
-  config.restartArriveMs = 1500;
+  const lf::sim::MonitorConfig config = lf::test::QuickMonitor();
   lf::sim::EmulatedBus bus;
   std::shared_ptr<lf::sim::EmulatedMonitor> emulated = bus.AddMonitor(config);
   lf::sim::UhidBridge bridge(bus);
