@@ -1,5 +1,6 @@
 #include "tests/vm_cable/cable_rig.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,20 +72,19 @@ void PassOnOutput(int fd, sim::EmulatedMonitor& monitor) {
 // warning given on its command line; its exit status (-1 when it could not be started or
 // was killed).
 int RunTool(sim::EmulatedMonitor& monitor) {
+  // Made before the fork: the child of a process with threads may only exec.
+  char home[] = "HOME=/tmp";
+  char runtime[] = "XDG_RUNTIME_DIR=/tmp";
+  char language[] = "LC_ALL=C";
+  char* environment[] = {home, runtime, language, nullptr};
   int output[2];
-  if (pipe(output) != 0) {
+  if (pipe2(output, O_CLOEXEC) != 0) {
     return -1;
   }
   const pid_t child = fork();
   if (child == 0) {
     dup2(output[1], STDOUT_FILENO);
-    close(output[0]);
-    close(output[1]);
-    setenv("HOME", "/tmp", 1);
-    setenv("XDG_RUNTIME_DIR", "/tmp", 1);
-    unsetenv("LANGUAGE");
-    setenv("LC_ALL", "C", 1);
-    execl(kTool, kTool, "--yes", kPackage, static_cast<char*>(nullptr));
+    execle(kTool, kTool, "--yes", kPackage, static_cast<char*>(nullptr), environment);
     _exit(127);
   }
   close(output[1]);
