@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A fuzz campaign outside CI: runs one target at a time, at the lowest priority, for as long
 # as asked, then minimises what it found into the committed seed corpus (fuzz/<name>/corpus)
-# so that CI's short runs start from it. The figures for docs/fuzzing.md are in the log.
+# so that CI's short runs start from it; named seeds are kept as they are. The figures for
+# docs/fuzzing.md are in the log.
 #   scripts/fuzz-campaign.sh SECONDS [NAME...]     every target when no NAME is given
 # Builds with scripts/fuzz.sh's settings in build-fuzz; the working corpus and findings stay
 # in build-fuzz/campaign/<name>/ and build-fuzz/campaign/<name>-findings/.
@@ -44,6 +45,9 @@ for name in "${names[@]}"; do
   rm -rf "$fresh"
   mkdir -p "$fresh"
   nice -n 19 "$binary" -merge=1 -use_counters=0 "$fresh" "$seeds" "$work" >"$build/campaign/$name-merge.log" 2>&1
+  # Seeds with a name (recorded seeds, the inputs of earlier findings) stay whatever the
+  # merge thought of them; the merge names what it keeps by content.
+  find "$seeds" -regextype posix-extended -type f ! -regex '.*/[0-9a-f]{40}' -exec cp {} "$fresh/" \;
   rm -rf "$seeds"
   mv "$fresh" "$seeds"
   echo "== fuzz/$name/corpus: $(find "$seeds" -type f | wc -l) files"
