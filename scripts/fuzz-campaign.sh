@@ -13,6 +13,7 @@ seconds="${1:?seconds per target}"
 shift
 build=build-fuzz
 sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+sanitize+=" -fsanitize-coverage-ignorelist=$PWD/fuzz/coverage_ignore.txt"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLF_FUZZ=ON -DLF_BENCH=OFF \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" >/dev/null
