@@ -1,18 +1,25 @@
 #include "platform/hid/report_bits.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lf::hid {
 
 std::uint32_t ReadBits(const std::uint8_t* buffer, std::uint32_t bit, std::uint32_t size) {
-  std::uint32_t value = 0;
-  for (std::uint32_t i = 0; i < size && i < 32; ++i) {
-    const std::uint32_t at = bit + i;
-    if ((buffer[at / 8] >> (at % 8)) & 1u) {
-      value |= 1u << i;
-    }
+  // A byte at a time (at most five), touching only the bytes the field covers: the button
+  // fields of a large report are read one by one, and a loop per bit made that slow.
+  const std::uint32_t count = std::min<std::uint32_t>(size, 32);
+  if (count == 0) {
+    return 0;
   }
-  return value;
+  const std::uint32_t first = bit / 8;
+  const std::uint32_t last = first + (bit % 8 + count - 1) / 8;
+  std::uint64_t window = 0;
+  for (std::uint32_t at = last + 1; at-- > first;) {
+    window = (window << 8) | buffer[at];
+  }
+  const std::uint64_t mask = (std::uint64_t{1} << count) - 1;
+  return static_cast<std::uint32_t>((window >> (bit % 8)) & mask);
 }
 
 void WriteBits(std::uint8_t* buffer, std::uint32_t bit, std::uint32_t size, std::uint32_t value) {
