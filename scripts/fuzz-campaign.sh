@@ -4,19 +4,15 @@
 # so that CI's short runs start from it; named seeds are kept as they are. The figures for
 # docs/fuzzing.md are in the log.
 #   scripts/fuzz-campaign.sh SECONDS [NAME...]     every target when no NAME is given
-# Builds with scripts/fuzz.sh's settings in build-fuzz; the working corpus and findings stay
-# in build-fuzz/campaign/<name>/ and build-fuzz/campaign/<name>-findings/.
+# Builds in build-fuzz as scripts/fuzz.sh does; the working corpus and findings stay in
+# build-fuzz/campaign/<name>/ and build-fuzz/campaign/<name>-findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:?seconds per target}"
 shift
 build=build-fuzz
-sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
-sanitize+=" -fsanitize-coverage-ignorelist=$PWD/fuzz/coverage_ignore.txt"
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLF_FUZZ=ON -DLF_BENCH=OFF \
-  -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" >/dev/null
+scripts/fuzz-configure.sh
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

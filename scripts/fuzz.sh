@@ -9,13 +9,9 @@ cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-60}"
 build=build-fuzz
-sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
-sanitize+=" -fsanitize-coverage-ignorelist=$PWD/fuzz/coverage_ignore.txt"
 
 scripts/install-deps.sh
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLF_FUZZ=ON -DLF_BENCH=OFF \
-  -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" >/dev/null
+scripts/fuzz-configure.sh
 
 mapfile -t targets < <(cmake --build "$build" --target help | grep -oE '^fuzz_[A-Za-z0-9_]+' | sort -u)
 if [ ${#targets[@]} -eq 0 ]; then
