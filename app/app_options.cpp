@@ -2,32 +2,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/help_formatter.h"
+
 namespace lf {
-
-namespace {
-
-// Shows the emulated flag as --emulated[=STATE_FILE], as it is written, rather than by its
-// internal name and with its value apart.
-class Formatter : public CLI::Formatter {
- public:
-  std::string make_option_name(const CLI::Option* option, bool positional) const override {
-    std::string name = CLI::Formatter::make_option_name(option, positional);
-    const std::size_t braces = name.find("{}");
-    return braces == std::string::npos ? name : name.erase(braces, 2);
-  }
-  std::string make_option_opts(const CLI::Option* option) const override {
-    std::string opts = CLI::Formatter::make_option_opts(option);
-    return opts.starts_with(" [=") ? opts.erase(0, 1) : opts;
-  }
-};
-
-}  // namespace
 
 std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions* options,
                                    std::ostream& out, std::ostream& err) {
   *options = AppOptions{};
   CLI::App app("Rewrites the firmware of a monitor connected over USB.", "lumaflash");
-  app.formatter(std::make_shared<Formatter>());
+  app.formatter(std::make_shared<HelpFormatter>());
   app.set_version_flag("--version", kVersionText);
   // A flag whose value only comes after '=': a word after a bare --emulated is the update
   // file, never the state file.

@@ -154,7 +154,7 @@ TEST_F(UpdateToolTest, HelpListsTheOptionsAndExitStatusesInEitherLanguage) {
       EXPECT_EQ(run.exitCode, 0) << run.output;
       EXPECT_TRUE(Contains(run.out, Text(1161, catalogue))) << run.out;
       for (const char* option :
-           {"--emulated [=STATE_FILE]", "--list", "--discard-interrupted", "--yes", "--json"}) {
+           {"--emulated[=STATE_FILE]", "--list", "--discard-interrupted", "--yes", "--json"}) {
         EXPECT_TRUE(Contains(run.out, option)) << option;
       }
     }

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "app/help_formatter.h"
 #include "text/text_catalogue.h"
 #include "tools/lumaflash-update/exit_status.h"
 
@@ -38,23 +39,13 @@ std::string Conflict(const UpdateOptions& options, bool haveFile) {
   return {};
 }
 
-// Shows the emulated flag as --emulated[=STATE_FILE] rather than by its internal name.
-class Formatter : public CLI::Formatter {
- public:
-  std::string make_option_name(const CLI::Option* option, bool positional) const override {
-    std::string name = CLI::Formatter::make_option_name(option, positional);
-    const std::size_t braces = name.find("{}");
-    return braces == std::string::npos ? name : name.erase(braces, 2);
-  }
-};
-
 }  // namespace
 
 std::optional<int> ParseUpdateOptions(int argc, const char* const* argv, UpdateOptions* options) {
   *options = UpdateOptions{};
   CLI::App app{LoadText(kTextDescription), "lumaflash-update"};
   app.footer(LoadText(kTextExitStatuses));
-  app.formatter(std::make_shared<Formatter>());
+  app.formatter(std::make_shared<HelpFormatter>());
   std::string file;
   std::string stateFile;
   app.add_option("FILE.pnu", file, LoadText(kTextHelpFile));
