@@ -161,27 +161,42 @@ TEST_F(UpdateToolTest, HelpListsTheOptionsAndExitStatusesInEitherLanguage) {
   }
 }
 
-TEST_F(UpdateToolTest, UsageErrorsExitWithTwoAndNameTheWrongOption) {
+TEST_F(UpdateToolTest, UsageErrorsExitWithTwoAndSayWhatIsWrongInTheUsersLanguage) {
+  constexpr std::uint16_t kSeeHelp = 1180;
+  constexpr std::uint16_t kFileRequired = 1181;
+  constexpr std::uint16_t kTakesNoFile = 1182;
+  constexpr std::uint16_t kNotTogether = 1183;
+  constexpr std::uint16_t kNotExpected = 1184;
   const struct {
     const char* arguments;
-    const char* named;
+    std::uint16_t reason;
+    const char* named;  // what the reason names
+    const char* other;  // what it names second, if anything
   } cases[] = {
-      {"", "FILE.pnu"},
-      {"--emulated", "FILE.pnu"},
-      {"--frobnicate x.pnu", "--frobnicate"},
-      {"a.pnu b.pnu", "b.pnu"},
-      {"--list x.pnu", "--list"},
-      {"--list --yes", "--yes"},
-      {"--list --discard-interrupted", "--discard-interrupted"},
-      {"--discard-interrupted --json", "--json"},
-      {"--emulated STATE x.pnu", "x.pnu"},  // a state file is given with '='
+      {"", kFileRequired, nullptr, nullptr},
+      {"--emulated", kFileRequired, nullptr, nullptr},
+      {"--frobnicate x.pnu", kNotExpected, "--frobnicate", nullptr},
+      {"a.pnu b.pnu", kNotExpected, "b.pnu", nullptr},
+      {"--list x.pnu", kTakesNoFile, "--list", nullptr},
+      {"--list --yes", kNotTogether, "--yes", "--list"},
+      {"--list --discard-interrupted", kNotTogether, "--list", "--discard-interrupted"},
+      {"--discard-interrupted --json", kNotTogether, "--json", "--discard-interrupted"},
+      {"--emulated STATE x.pnu", kNotExpected, "x.pnu", nullptr},  // a state file takes '='
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.arguments);
-    const ToolRun run = Run(c.arguments);
-    EXPECT_EQ(run.exitCode, 2) << run.output;
-    EXPECT_TRUE(Contains(run.output, c.named)) << run.output;
-    EXPECT_FALSE(RecordBesideTool());
+  for (const auto& [language, catalogue] :
+       {std::pair{"en", TextLanguage::kEnglish}, std::pair{"ja", TextLanguage::kJapanese}}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(language) + " " + c.arguments);
+      const ToolRun run = Run(c.arguments, language);
+      EXPECT_EQ(run.exitCode, 2) << run.output;
+      const std::string reason = Text(c.reason, catalogue);
+      const std::string said = c.other != nullptr   ? lf::FormatText(reason, {c.named, c.other})
+                               : c.named != nullptr ? lf::FormatText(reason, {c.named})
+                                                    : reason;
+      EXPECT_TRUE(Contains(run.output, "lumaflash-update: " + said + "\n")) << run.output;
+      EXPECT_TRUE(Contains(run.output, Text(kSeeHelp, catalogue))) << run.output;
+      EXPECT_FALSE(RecordBesideTool());
+    }
   }
 }
 

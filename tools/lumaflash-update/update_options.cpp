@@ -5,6 +5,7 @@
 
 #include "app/help_formatter.h"
 #include "text/text_catalogue.h"
+#include "text/text_format.h"
 #include "tools/lumaflash-update/exit_status.h"
 
 namespace lf::update_tool {
@@ -19,24 +20,50 @@ constexpr std::uint16_t kTextHelpList = 1164;
 constexpr std::uint16_t kTextHelpDiscard = 1165;
 constexpr std::uint16_t kTextHelpYes = 1166;
 constexpr std::uint16_t kTextHelpJson = 1167;
+constexpr std::uint16_t kTextSeeHelp = 1180;
+constexpr std::uint16_t kTextFileRequired = 1181;
+constexpr std::uint16_t kTextTakesNoFile = 1182;
+constexpr std::uint16_t kTextNotTogether = 1183;
+constexpr std::uint16_t kTextNotExpected = 1184;
 
-// The options that name an action other than the update, and what they refuse.
+// The options that name an action other than the update, and what they refuse; empty when
+// they go together.
 std::string Conflict(const UpdateOptions& options, bool haveFile) {
   if (options.action == UpdateAction::kUpdate) {
-    return haveFile ? std::string() : "FILE.pnu is required (or --list, --discard-interrupted)";
+    return haveFile ? std::string() : LoadText(kTextFileRequired);
   }
-  const std::string action =
-      options.action == UpdateAction::kList ? "--list" : "--discard-interrupted";
+  const char* action = options.action == UpdateAction::kList ? "--list" : "--discard-interrupted";
   if (haveFile) {
-    return action + " takes no update file";
+    return FormatText(LoadText(kTextTakesNoFile), {action});
   }
   if (options.action == UpdateAction::kList && options.yes) {
-    return "--yes does not apply to --list";
+    return FormatText(LoadText(kTextNotTogether), {"--yes", action});
   }
   if (options.action == UpdateAction::kDiscardInterrupted && options.json) {
-    return "--json does not apply to --discard-interrupted";
+    return FormatText(LoadText(kTextNotTogether), {"--json", action});
   }
   return {};
+}
+
+// What the parser refused, in the user's language where we know the kind; CLI11's own
+// words (which name the option) otherwise.
+std::string ParseFailure(const CLI::ParseError& error, const CLI::App& app) {
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    std::string extras;
+    for (const std::string& extra : app.remaining()) {
+      extras += (extras.empty() ? "" : " ") + extra;
+    }
+    return FormatText(LoadText(kTextNotExpected), {extras});
+  }
+  if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
+    return FormatText(LoadText(kTextNotTogether), {"--list", "--discard-interrupted"});
+  }
+  return error.what();
+}
+
+int UsageError(const std::string& what) {
+  std::cerr << "lumaflash-update: " << what << "\n" << LoadText(kTextSeeHelp) << "\n";
+  return kExitUsage;
 }
 
 }  // namespace
@@ -64,9 +91,7 @@ std::optional<int> ParseUpdateOptions(int argc, const char* const* argv, UpdateO
   } catch (const CLI::CallForHelp& help) {
     return app.exit(help, std::cout, std::cerr) == 0 ? kExitOk : kExitUsage;
   } catch (const CLI::ParseError& error) {
-    std::cerr << "lumaflash-update: " << error.what() << "\n"
-              << "Run with --help for more information.\n";
-    return kExitUsage;
+    return UsageError(ParseFailure(error, app));
   }
   options->emulated = emulated->count() > 0;
   options->stateFile = stateFile;
@@ -76,9 +101,7 @@ std::optional<int> ParseUpdateOptions(int argc, const char* const* argv, UpdateO
   options->file = file;
   const std::string conflict = Conflict(*options, !file.empty());
   if (!conflict.empty()) {
-    std::cerr << "lumaflash-update: " << conflict << "\n"
-              << "Run with --help for more information.\n";
-    return kExitUsage;
+    return UsageError(conflict);
   }
   return std::nullopt;
 }
