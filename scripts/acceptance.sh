@@ -15,8 +15,17 @@ if [ ! -x "$program" ]; then
 fi
 program="$(realpath "$program")"
 # The script bounds every wait and the whole run; timeout is the last resort for the
-# X server and the buses around it.
-exec timeout --kill-after=10 330 \
-  xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" \
+# X server and the buses around it. What the X server said is shown when the run fails.
+server_log="$(mktemp)"
+trap 'rm -f "$server_log"' EXIT
+status=0
+timeout --kill-after=10 330 \
+  xvfb-run --auto-servernum --error-file="$server_log" \
+  --server-args="-screen 0 1280x1024x24 -nolisten tcp" \
   dbus-run-session -- \
-  /usr/bin/python3 "$repo/tests/acceptance/lumaflash_acceptance.py" "$program" "$@"
+  /usr/bin/python3 "$repo/tests/acceptance/lumaflash_acceptance.py" "$program" "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "--- the X server's output ---" >&2
+  cat "$server_log" >&2
+fi
+exit "$status"
