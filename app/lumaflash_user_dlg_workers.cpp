@@ -75,9 +75,9 @@ void CLumaflashUserDlg::PollUpdate() {
   }
   m_pUpdateThread.reset();
   pollTimer_.stop();
-  if (GetCurrentUpdateDevice() != nullptr) {
-    m_monitor.SetDevice(GetCurrentUpdateDevice());
-  }
+  // The object the update began with is deleted by the list at its first mode switch: the
+  // monitor goes on with the update's last object, or none until it is found again.
+  m_monitor.SetDevice(GetCurrentUpdateDevice());
   ReadBackupRecord(&m_backup);
   FinishUpdate(m_nUpdateResult);
 }

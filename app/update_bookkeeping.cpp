@@ -99,6 +99,11 @@ ResultCode UpdateBookkeeping::CaptureMonitorSettings() {
   values.monitorKind = monitor_.kind();
   values.model = monitor_.GetModelName();
   values.serial = monitor_.GetSerialNumber();
+  // From here on the update's identity is the one its record holds, as on a resume, also
+  // when the monitor could not say it: it is never asked again through this device object,
+  // which the first mode switch deletes.
+  monitor_.SetModelName(values.model);
+  monitor_.SetSerialNumber(values.serial);
   ResultCode code = ReadSettingB8(device, &values.settingB8);
   if (code != kResultOk) {
     return code;

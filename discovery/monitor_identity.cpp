@@ -94,23 +94,23 @@ ResultCode CheckMonitorSupported(CHidDevice* device) {
 }
 
 std::string MonitorIdentity::GetModelName() {
-  if (model_.empty()) {
+  if (!model_) {
     ModelNameText model{};
     if (ReadModelName(&model, device_) == kResultOk) {
       model_ = model.data();
     }
   }
-  return model_;
+  return model_.value_or("");
 }
 
 std::string MonitorIdentity::GetSerialNumber() {
-  if (serial_.empty()) {
+  if (!serial_) {
     SerialText serial{};
     if (ReadSerialNumber(&serial, device_) == kResultOk) {
       serial_ = serial.data();
     }
   }
-  return serial_;
+  return serial_.value_or("");
 }
 
 std::string MonitorIdentity::GetVersionDigits(int reread) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "base/result_codes.h"
@@ -30,8 +31,10 @@ ResultCode ReadVersionDigits(CHidDevice* device, VersionText* buffer);
 ResultCode CheckMonitorSupported(CHidDevice* device);
 
 // The selected monitor. The device is not owned (the connected-device list owns it). The
-// model and serial are read from the device on first request and cached; the version
-// digits are read afresh only when asked.
+// model and serial are read from the device on the first request that succeeds, or set,
+// and never read again once known (an empty serial is known too): a mode switch or a
+// power cycle deletes the device object they were read from. The version digits are read
+// afresh only when asked.
 class MonitorIdentity {
  public:
   // 1: the monitor is to be selected through its update-mode interface.
@@ -42,7 +45,7 @@ class MonitorIdentity {
   int kind() const { return kind_; }
   void SetKind(int kind) { kind_ = kind; }
 
-  // Empty when the cache is empty and the read failed.
+  // Empty when the text is not known and the read failed.
   std::string GetModelName();
   std::string GetSerialNumber();
   // With reread 1 the digits are read from the monitor and replace the cache on success;
@@ -61,8 +64,8 @@ class MonitorIdentity {
  private:
   CHidDevice* device_ = nullptr;
   int kind_ = 0;
-  std::string model_;
-  std::string serial_;
+  std::optional<std::string> model_;
+  std::optional<std::string> serial_;
   std::string versionDigits_;
 };
 

@@ -202,11 +202,12 @@ ResultCode RunUpdate(CHidDevice* device, ProgressRecord* record, FileHandle upda
                      FileHandle backupRecord) {
   // The connected-device list owns every monitor object and deletes those that leave the
   // bus; a device it no longer holds (one kept from before a failed mode switch) counts as
-  // no device rather than being used.
+  // no device rather than being used, and a refused update leaves no device either.
+  EngineContext& context = GetEngineContext();
+  context.device = nullptr;
   if (device == nullptr || !IsListedDevice(device)) {
     return kErrInvalid;
   }
-  EngineContext& context = GetEngineContext();
   context.device = device;
   context.progress = UpdateProgress;
   // The record lives in the caller's frame: never keep one from an earlier call.

@@ -14,7 +14,8 @@ namespace lf {
 // stage code at its end value, or the first failure. device (an object of the
 // connected-device list), record and backupRecord are required; updateFile only when
 // nothing has been done yet. The device the update ends
-// with is then GetCurrentUpdateDevice().
+// with is then GetCurrentUpdateDevice(): null when it left none (the monitor left the bus,
+// or the update was refused), and the caller's object may then have been deleted.
 ResultCode RunUpdate(CHidDevice* device, ProgressRecord* record, FileHandle updateFile,
                      FileHandle backupRecord);
 

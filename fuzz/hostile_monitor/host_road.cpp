@@ -88,9 +88,7 @@ class Road {
     for (int attempt = 0; attempt <= kUpdateRestarts; ++attempt) {
       ProgressRecord record;
       result = Checked(RunUpdate(monitor_.device(), &record, package_, backup_.record));
-      if (GetCurrentUpdateDevice() != nullptr) {
-        monitor_.SetDevice(GetCurrentUpdateDevice());
-      }
+      monitor_.SetDevice(GetCurrentUpdateDevice());
       Checked(ReadBackupRecord(&backup_));
       if (result == kResultOk || result == kErrNeedsPowerCycle) {
         break;

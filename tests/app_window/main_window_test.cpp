@@ -243,12 +243,20 @@ TEST_F(MainWindowTest, FailedAttemptsAreRestartedSilentlyThreeTimes) {
 }
 
 // A monitor that does not come back after its loader: the power-cycle dialog waits for
-// it. Back with the new firmware it is verified; a monitor with the same identity but
-// the old firmware is not.
+// it. Back with the new firmware it is verified, also when its serial is blank (the
+// dialog looks for the recorded identity instead of asking the object the loader switch
+// deleted); a monitor with the same identity but the old firmware is not.
 TEST_F(MainWindowTest, PowerCycleIsFollowedByTheVerification) {
-  for (const bool sameFirmware : {true, false}) {
-    SCOPED_TRACE(sameFirmware);
+  const std::string blank(8, '\0');
+  const struct {
+    bool sameFirmware;
+    std::string serial;
+  } cases[] = {{true, "20260001"}, {true, blank}, {false, "20260001"}};
+  for (const auto& c : cases) {
+    const bool sameFirmware = c.sameFirmware;
+    SCOPED_TRACE(testing::Message() << sameFirmware << (c.serial == blank ? " blank serial" : ""));
     sim::MonitorConfig config = test::SmallMonitor();
+    config.serial = c.serial;
     config.returnsAfterLoader = false;
     WindowRig rig(config);
     TestWindow window(rig.Setup());

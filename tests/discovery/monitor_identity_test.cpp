@@ -259,5 +259,32 @@ TEST_F(MonitorIdentityTest, IdentityCachesModelAndSerialAndRereadsVersionOnReque
   EXPECT_EQ(identity.RunHandshake(), kResultOk);
 }
 
+// A serial that is blank on the monitor, or recorded blank, is known all the same: it is
+// not asked for again through a device object that a mode switch may since have deleted.
+TEST_F(MonitorIdentityTest, EmptySerialOnceKnownIsNotReadAgain) {
+  sim::MonitorConfig config;
+  config.serial = std::string(8, '\0');
+  CHidWin* device = ConnectOne(config);
+  monitor_->ClearJournal();
+  MonitorIdentity read;
+  read.SetDevice(device);
+  EXPECT_EQ(read.GetSerialNumber(), "");
+  EXPECT_EQ(read.GetSerialNumber(), "");
+  EXPECT_EQ(IdentityReads(), 1u);
+
+  monitor_->ClearJournal();
+  MonitorIdentity preset;
+  preset.SetDevice(device);
+  preset.SetSerialNumber("");
+  EXPECT_EQ(preset.GetSerialNumber(), "");
+  EXPECT_EQ(IdentityReads(), 0u);
+
+  MonitorIdentity failed;
+  EXPECT_EQ(failed.GetSerialNumber(), "");
+  failed.SetDevice(device);
+  EXPECT_EQ(failed.GetSerialNumber(), "") << "read now that there is a device";
+  EXPECT_EQ(IdentityReads(), 1u) << "a failed read leaves the serial to be read";
+}
+
 }  // namespace
 }  // namespace lf::testing

@@ -52,15 +52,21 @@ class UpdateRoadTest : public ::testing::Test {
   fs::path folder_;
 };
 
+// Also with a blank serial: the monitor is then looked for by its recorded identity, not by
+// asking the object the loader switch deleted.
 TEST_F(UpdateRoadTest, MonitorThatNeedsAPowerCycleIsVerifiedAfterIt) {
-  lf::sim::MonitorConfig config;
-  config.returnsAfterLoader = false;
-  lf::update_tool::VirtualMonitorSetup setup(config);
-  EXPECT_EQ(RunRoad(setup), lf::kResultOk);
-  EXPECT_EQ(setup.monitor().RunningVersion(), kSampleResult);
-  // The saved settings are written back once the monitor is found again.
-  EXPECT_EQ(setup.monitor().Setting54(), config.setting54);
-  EXPECT_FALSE(BackupLeft());
+  for (const std::string& serial : {std::string("20260001"), std::string(8, '\0')}) {
+    SCOPED_TRACE(serial.front() == '\0' ? "blank serial" : serial);
+    lf::sim::MonitorConfig config;
+    config.serial = serial;
+    config.returnsAfterLoader = false;
+    lf::update_tool::VirtualMonitorSetup setup(config);
+    EXPECT_EQ(RunRoad(setup), lf::kResultOk);
+    EXPECT_EQ(setup.monitor().RunningVersion(), kSampleResult);
+    // The saved settings are written back once the monitor is found again.
+    EXPECT_EQ(setup.monitor().Setting54(), config.setting54);
+    EXPECT_FALSE(BackupLeft());
+  }
 }
 
 // On a real monitor the user answers the two points of the warning at the console; only

@@ -95,9 +95,7 @@ ResultCode UpdateBench::CheckFile(const std::filesystem::path& file) {
 ResultCode UpdateBench::Run() {
   ProgressRecord record;
   const ResultCode code = RunUpdate(monitor_.device(), &record, package_, backup_.record);
-  if (GetCurrentUpdateDevice() != nullptr) {
-    monitor_.SetDevice(GetCurrentUpdateDevice());
-  }
+  monitor_.SetDevice(GetCurrentUpdateDevice());
   return code;
 }
 

@@ -9,6 +9,7 @@
 #include "app/result_message.h"
 #include "app/update_bookkeeping.h"
 #include "tests/transfer/update_bench.h"
+#include "transfer/engine_context.h"
 #include "transfer/stage_codes.h"
 #include "transfer/transfer_procedure.h"
 #include "updatefile/update_store.h"
@@ -132,6 +133,11 @@ TEST(RunUpdateArgumentsTest, RefusesWhatItCannotWorkOn) {
             kErrInvalid);
   EXPECT_EQ(RunUpdate(bench.monitor().device(), &record, bench.package(), FileHandle{}),
             kErrInvalid);
+  // A device refused up front is no device the update ended with, and neither is the one
+  // an earlier call left: the list may have deleted that one since.
+  EXPECT_EQ(GetCurrentUpdateDevice(), bench.monitor().device());
+  EXPECT_EQ(RunUpdate(&unlisted, &record, bench.package(), bench.backup().record), kErrInvalid);
+  EXPECT_EQ(GetCurrentUpdateDevice(), nullptr);
   EXPECT_EQ(bench.rig().monitor().Settings().b8, 1u) << "the monitor was not touched";
   const std::optional<BackupRecord> onDisk = bench.BackupOnDisk();
   ASSERT_TRUE(onDisk.has_value());

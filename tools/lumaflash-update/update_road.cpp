@@ -210,10 +210,9 @@ ResultCode UpdateRoad::RunUpdateWorker() {
   }
   progressLine_.Show(progress_.load());
   progressLine_.Finish();
-  // The monitor's device object changes with every switch into and out of its loader.
-  if (GetCurrentUpdateDevice() != nullptr) {
-    monitor_.SetDevice(GetCurrentUpdateDevice());
-  }
+  // The monitor's device object changes with every switch into and out of its loader, and
+  // the list deletes the old one: with none left the monitor has no device until found again.
+  monitor_.SetDevice(GetCurrentUpdateDevice());
   ReadBackupRecord(&backup_);
   return updateResult_;
 }
