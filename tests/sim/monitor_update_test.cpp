@@ -200,6 +200,9 @@ TEST(MonitorThreadsTest, WorkerTransfersWhileBothThreadsMoveTheClockThroughASwit
   MonitorConfig config;
   auto monitor = EmulatedMonitor::Create(config);
   std::atomic<bool> workerDone{false};
+  // The main thread moves the clock only once the worker has asked for the status after
+  // its request: before that, a worker kept off the processor would find the monitor gone.
+  std::atomic<bool> firstStatusAsked{false};
   int okBeforeLeaving = 0;
   bool sawNotConnected = false;
   bool reachedLoader = false;
@@ -209,6 +212,7 @@ TEST(MonitorThreadsTest, WorkerTransfersWhileBothThreadsMoveTheClockThroughASwit
     for (int i = 0; i < 1000 && !sawNotConnected; ++i) {
       std::uint32_t status = 0;
       TransferResult result = normal.GetValue(kPageStatus, kStatus, &status);
+      firstStatusAsked = true;
       okBeforeLeaving += result == TransferResult::kOk ? 1 : 0;
       sawNotConnected = result == TransferResult::kNotConnected;
       SleepMs(20);
@@ -220,7 +224,11 @@ TEST(MonitorThreadsTest, WorkerTransfersWhileBothThreadsMoveTheClockThroughASwit
     workerDone = true;
   });
   while (!workerDone) {
-    SleepMs(7);
+    if (firstStatusAsked) {
+      SleepMs(7);
+    } else {
+      std::this_thread::yield();
+    }
     monitor->IsPresent();
     monitor->Journal();
   }
