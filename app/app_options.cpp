@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/help_formatter.h"
+#include "session/help_formatter.h"
 
 namespace lf {
 

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "app/app_options.h"
-#include "app/emulated_session.h"
 #include "app/lumaflash_user_dlg.h"
 #include "app/single_instance.h"
-#include "app/update_lock.h"
 #include "dialogs/program_icon.h"
 #include "platform/data_folder.h"
+#include "session/emulated_session.h"
+#include "session/update_lock.h"
 
 namespace lf {
 

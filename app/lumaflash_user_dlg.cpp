@@ -15,15 +15,15 @@
 #include <QUrl>
 
 #include "app/about_dlg.h"
-#include "app/result_message.h"
-#include "app/version_display.h"
-#include "app/version_text.h"
 #include "dialogs/bitmap_button_sub.h"
 #include "dialogs/pre_warning_dlg.h"
 #include "dialogs/program_icon.h"
 #include "dialogs/window_placement.h"
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
+#include "session/result_message.h"
+#include "session/version_display.h"
+#include "session/version_text.h"
 #include "text/text_catalogue.h"
 #include "text/text_format.h"
 #include "transfer/engine_context.h"

@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
-#include "app/update_bookkeeping.h"
 #include "dialogs/power_cycle_watch.h"
 #include "dialogs/select_monitor_dlg.h"
 #include "dialogs/template_dialog.h"
 #include "dialogs/warning_dlg.h"
 #include "discovery/monitor_identity.h"
 #include "platform/executable_path.h"
+#include "session/update_bookkeeping.h"
 #include "transfer/update_thread.h"
 #include "updatefile/backup_record.h"
 #include "updatefile/file_check_thread.h"
@@ -57,7 +57,6 @@ class CLumaflashUserDlg : public CTemplateDialog,
 
   static constexpr int kPollPeriodMs = 1000;
   // A failed update attempt is started again silently this many times.
-  static constexpr unsigned kUpdateRestarts = 3;
 
   // What the program hands the window.
   struct Setup {

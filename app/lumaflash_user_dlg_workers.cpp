@@ -9,10 +9,11 @@
 #include <system_error>
 
 #include "app/lumaflash_user_dlg.h"
-#include "app/version_display.h"
-#include "app/version_text.h"
 #include "dialogs/reboot_dlg.h"
 #include "discovery/monitor_refind.h"
+#include "session/restart_policy.h"
+#include "session/version_display.h"
+#include "session/version_text.h"
 #include "transfer/engine_context.h"
 #include "transfer/step_count.h"
 
@@ -98,11 +99,14 @@ void CLumaflashUserDlg::FinishUpdate(ResultCode result) {
     } else {
       ShowResultMessage(kErrNeedsPowerCycle);
     }
-  } else if (m_nRetryCount < kUpdateRestarts) {
+  } else if (m_nRetryCount < static_cast<unsigned>(kWindowRestartPolicy.restarts)) {
     ++m_nRetryCount;
     // The object the failed attempt ended with may have been deleted by the device list
     // (the monitor left the bus, or changed its mode): the restart finds the monitor again.
-    m_monitor.SetDevice(RefindMonitor(m_monitor.GetModelName(), m_monitor.GetSerialNumber()));
+    FindMonitorForRestart(kWindowRestartPolicy, [this] {
+      m_monitor.SetDevice(RefindMonitor(m_monitor.GetModelName(), m_monitor.GetSerialNumber()));
+      return m_monitor.device() != nullptr ? kResultOk : kErrMonitorNotFound;
+    });
     StartUpdateWorker();
     return;
   } else {

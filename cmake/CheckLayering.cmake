@@ -2,11 +2,11 @@
 # Fails when a source file includes a header of a folder above its own. The folders, bottom
 cmake_minimum_required(VERSION 3.25)
 # to top; a folder may include its own headers and those of the folders below it.
-set(layers platform base device protocol updatefile discovery transfer text dialogs app tools)
+set(layers platform base device protocol updatefile discovery transfer text dialogs session app tools)
 # The emulated monitor is a test peer: it sees only the platform and the base, and only the
 # program, the tools and the test folders may use it.
 set(sim_sees platform base sim)
-set(sim_users app tools tests bench fuzz)
+set(sim_users session app tools tests bench fuzz)
 set(top tests bench fuzz)
 
 function(layer_rank folder out)

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/emulated_session.h"
 #include "app/lumaflash_user_dlg.h"
 #include "dialogs/pre_warning_dlg.h"
+#include "session/emulated_session.h"
 #include "tests/app_window/window_rig.h"
 
 namespace lf {

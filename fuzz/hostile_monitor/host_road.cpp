@@ -3,12 +3,12 @@
 #include <string>
 #include <system_error>
 
-#include "app/update_bookkeeping.h"
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
 #include "discovery/monitor_entry.h"
 #include "discovery/monitor_identity.h"
 #include "platform/clock.h"
+#include "session/update_bookkeeping.h"
 #include "tools/lumaflash-update/monitor_selection.h"
 #include "transfer/engine_context.h"
 #include "transfer/transfer_procedure.h"

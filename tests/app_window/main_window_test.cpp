@@ -20,10 +20,10 @@
 #include <thread>
 
 #include "app/about_dlg.h"
-#include "app/result_message.h"
-#include "app/version_text.h"
 #include "dialogs/bitmap_button_sub.h"
 #include "dialogs/reboot_dlg.h"
+#include "session/result_message.h"
+#include "session/version_text.h"
 #include "tests/app_window/window_rig.h"
 #include "tests/dialogs/qt_test_env.h"
 #include "text/text_catalogue.h"

@@ -30,8 +30,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/version_text.h"
 #include "dialogs/pre_warning_dlg.h"
+#include "session/version_text.h"
 #include "tests/app_window/window_rig.h"
 #include "tests/dialogs/qt_test_env.h"
 #include "text/text_catalogue.h"

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/update_lock.h"
 #include "base/result_codes.h"
+#include "session/update_lock.h"
 #include "text/text_catalogue.h"
 #include "text/text_format.h"
 

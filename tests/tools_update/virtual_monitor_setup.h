@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "app/emulated_session.h"
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
 #include "platform/clock.h"
 #include "platform/hid/hid_bus.h"
+#include "session/emulated_session.h"
 #include "sim/emulated_bus.h"
 #include "tools/lumaflash-update/emulated_power_cycle.h"
 

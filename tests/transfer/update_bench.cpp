@@ -7,11 +7,11 @@
 #include <cstring>
 #include <utility>
 
-#include "app/update_bookkeeping.h"
-#include "app/version_text.h"
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
 #include "protocol/setting_commands.h"
+#include "session/update_bookkeeping.h"
+#include "session/version_text.h"
 #include "sim/test_firmware.h"
 #include "transfer/engine_context.h"
 #include "transfer/transfer_backup_items.h"

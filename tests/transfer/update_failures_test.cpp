@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/result_message.h"
-#include "app/update_bookkeeping.h"
+#include "session/result_message.h"
+#include "session/update_bookkeeping.h"
 #include "tests/transfer/update_bench.h"
 #include "transfer/engine_context.h"
 #include "transfer/stage_codes.h"

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/update_bookkeeping.h"
+#include "session/update_bookkeeping.h"
 #include "tests/transfer/update_bench.h"
 #include "transfer/stage_codes.h"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <thread>
 
-#include "app/version_text.h"
+#include "session/version_text.h"
 #include "sim/emulated_bus.h"
 #include "sim/uhid_bridge.h"
 #include "tests/transfer/package_writer.h"

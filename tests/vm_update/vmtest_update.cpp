@@ -8,12 +8,12 @@
 #include <string>
 #include <thread>
 
-#include "app/update_bookkeeping.h"
-#include "app/version_text.h"
 #include "base/result_codes.h"
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
 #include "discovery/monitor_identity.h"
+#include "session/update_bookkeeping.h"
+#include "session/version_text.h"
 #include "sim/emulated_bus.h"
 #include "sim/uhid_bridge.h"
 #include "tests/transfer/package_writer.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <system_error>
 
-#include "app/saved_settings.h"
-#include "app/version_text.h"
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
 #include "discovery/monitor_entry.h"
 #include "protocol/setting_commands.h"
+#include "session/saved_settings.h"
+#include "session/version_text.h"
 #include "text/terminal_text.h"
 #include "text/text_catalogue.h"
 #include "text/text_format.h"

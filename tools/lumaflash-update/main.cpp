@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "app/emulated_session.h"
-#include "app/update_lock.h"
 #include "platform/executable_path.h"
+#include "session/emulated_session.h"
+#include "session/update_lock.h"
 #include "text/terminal_text.h"
 #include "text/text_catalogue.h"
 #include "tools/lumaflash-update/discard_interrupted.h"

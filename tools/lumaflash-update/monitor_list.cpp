@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "app/version_text.h"
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
 #include "discovery/monitor_entry.h"
 #include "discovery/monitor_identity.h"
+#include "session/version_text.h"
 #include "text/terminal_text.h"
 #include "text/text_catalogue.h"
 #include "tools/lumaflash-update/exit_status.h"

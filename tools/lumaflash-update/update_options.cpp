@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "app/help_formatter.h"
+#include "session/help_formatter.h"
 #include "text/text_catalogue.h"
 #include "text/text_format.h"
 #include "tools/lumaflash-update/exit_status.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "app/result_message.h"
+#include "session/result_message.h"
 #include "text/terminal_text.h"
 #include "text/text_catalogue.h"
 #include "text/text_format.h"

@@ -8,11 +8,11 @@
 #include <thread>
 #include <utility>
 
-#include "app/version_display.h"
-#include "app/version_text.h"
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
-#include "platform/clock.h"
+#include "session/restart_policy.h"
+#include "session/version_display.h"
+#include "session/version_text.h"
 #include "text/terminal_text.h"
 #include "text/text_catalogue.h"
 #include "text/text_format.h"
@@ -30,11 +30,6 @@ namespace {
 
 // How often the waiting thread looks at a running worker and its progress.
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
-// An update attempt that fails is started again silently this many times.
-constexpr int kUpdateRestarts = 3;
-// A monitor that dropped is looked for this many times, a second apart, before a restart.
-constexpr int kFindAgainTries = 5;
-constexpr std::int64_t kFindAgainWaitMs = 1000;
 constexpr std::uint16_t kTextDiscardHint = 1111;
 constexpr std::uint16_t kTextNotStarted = 1178;
 constexpr std::uint16_t kTextStopped = 1109;
@@ -158,7 +153,7 @@ ResultCode UpdateRoad::Update() {
     return kErrFailed;
   }
   ResultCode result = RunUpdateWorker();
-  for (int restart = 0; restart < kUpdateRestarts && !interrupted_; ++restart) {
+  for (int restart = 0; restart < kConsoleRestartPolicy.restarts && !interrupted_; ++restart) {
     if (result == kResultOk || result == kErrNeedsPowerCycle) {
       break;
     }
@@ -177,17 +172,8 @@ ResultCode UpdateRoad::FindMonitorAgain() {
   monitor_.SetKind(backup_.monitorKind);
   monitor_.SetModelName(backup_.model);
   monitor_.SetSerialNumber(backup_.serial);
-  Selection selection;
-  for (int attempt = 0; attempt < kFindAgainTries; ++attempt) {
-    if (attempt > 0) {
-      SleepMs(kFindAgainWaitMs);
-    }
-    selection = SelectMonitor(monitor_);
-    if (selection.code == kResultOk) {
-      break;
-    }
-  }
-  return selection.code;
+  return FindMonitorForRestart(kConsoleRestartPolicy,
+                               [this] { return SelectMonitor(monitor_).code; });
 }
 
 bool UpdateRoad::StopWanted() {

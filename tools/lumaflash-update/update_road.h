@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/update_bookkeeping.h"
 #include "discovery/monitor_identity.h"
+#include "session/update_bookkeeping.h"
 #include "tools/lumaflash-update/interrupt_watch.h"
 #include "tools/lumaflash-update/power_cycle.h"
 #include "tools/lumaflash-update/update_confirmation.h"

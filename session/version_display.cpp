@@ -1,8 +1,8 @@
-#include "app/version_display.h"
+#include "session/version_display.h"
 
 #include <array>
 
-#include "app/version_text.h"
+#include "session/version_text.h"
 #include "updatefile/update_store.h"
 
 namespace lf {

@@ -2,7 +2,7 @@
 // carried across sessions by the state file, the backup record kept beside that file (or
 // in a private folder that goes with the session), and a file that is not a monitor's
 // state refused without touching it.
-#include "app/emulated_session.h"
+#include "session/emulated_session.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

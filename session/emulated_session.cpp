@@ -1,4 +1,4 @@
-#include "app/emulated_session.h"
+#include "session/emulated_session.h"
 
 #include <stdlib.h>
 

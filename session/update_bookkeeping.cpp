@@ -1,16 +1,16 @@
-#include "app/update_bookkeeping.h"
+#include "session/update_bookkeeping.h"
 
 #include <filesystem>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include "app/completion_check.h"
-#include "app/saved_settings.h"
-#include "app/update_estimate.h"
-#include "app/version_text.h"
 #include "platform/clock.h"
 #include "protocol/setting_commands.h"
+#include "session/completion_check.h"
+#include "session/saved_settings.h"
+#include "session/update_estimate.h"
+#include "session/version_text.h"
 #include "transfer/step_count.h"
 #include "updatefile/update_store.h"
 

@@ -1,4 +1,4 @@
-#include "app/saved_settings.h"
+#include "session/saved_settings.h"
 
 #include "protocol/monitor_control.h"
 #include "protocol/presence_commands.h"

@@ -1,4 +1,4 @@
-#include "app/version_text.h"
+#include "session/version_text.h"
 
 namespace lf {
 

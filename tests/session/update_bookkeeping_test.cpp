@@ -1,6 +1,6 @@
 // The bookkeeping around the backup file against the emulated monitor, with the backup
 // file beside a program path in a temporary folder.
-#include "app/update_bookkeeping.h"
+#include "session/update_bookkeeping.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/result_message.h"
-#include "app/version_display.h"
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
+#include "session/result_message.h"
+#include "session/version_display.h"
 #include "tests/transfer/update_bench.h"
 #include "transfer/stage_codes.h"
 #include "transfer/step_count.h"

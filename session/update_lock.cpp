@@ -1,4 +1,4 @@
-#include "app/update_lock.h"
+#include "session/update_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "app/update_estimate.h"
+#include "session/update_estimate.h"
 
 namespace lf {
 

@@ -1,4 +1,4 @@
-#include "app/completion_check.h"
+#include "session/completion_check.h"
 
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"

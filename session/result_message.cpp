@@ -1,4 +1,4 @@
-#include "app/result_message.h"
+#include "session/result_message.h"
 
 #include <array>
 

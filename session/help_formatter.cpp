@@ -1,4 +1,4 @@
-#include "app/help_formatter.h"
+#include "session/help_formatter.h"
 
 namespace lf {
 

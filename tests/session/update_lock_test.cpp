@@ -1,7 +1,7 @@
 // The per-user update lock: held by one holder at a time, given back when the holder ends
 // (also by SIGKILL), and refused with the path and the reason when the lock file cannot
 // be made.
-#include "app/update_lock.h"
+#include "session/update_lock.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

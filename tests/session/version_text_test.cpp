@@ -1,4 +1,4 @@
-#include "app/version_text.h"
+#include "session/version_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/update_estimate.h"
+#include "session/update_estimate.h"
 
 namespace lf {
 namespace {
