@@ -22,6 +22,7 @@
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
 #include "session/result_message.h"
+#include "session/status_text.h"
 #include "session/version_display.h"
 #include "session/version_text.h"
 #include "text/text_catalogue.h"
@@ -113,6 +114,7 @@ void CLumaflashUserDlg::SetUpControls() {
   m_progress = Control<QProgressBar>(kIdProgress);
   SetProgressRange(0, kDefaultProgressTop);
   setAcceptDrops(true);
+  SetUpStatusLine();
 }
 
 // The notice, the backup file's checks, the selection, the handshake and the capture, in
@@ -161,6 +163,7 @@ void CLumaflashUserDlg::ShowMonitorTexts() {
     SetText(kIdFileVersion, GetBackupVersionText(m_backup));
     EnableControl(kIdSelectFile, false);
     EnableControl(kIdUpdate, true);
+    ShowStatus(StatusInterrupted());
   }
 }
 
@@ -252,6 +255,7 @@ int CLumaflashUserDlg::ShowResultMessage(ResultCode code) {
       "Lumaflash", QString::fromStdString(ResultMessageText(code, m_backup)), QMessageBox::Ok,
       this);
   box.setTextFormat(Qt::PlainText);
+  box.setDetailedText(DetailText(code));
   return box.exec();
 }
 

@@ -9,10 +9,13 @@
 #include <QBasicTimer>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "app/launcher_progress.h"
 #include "dialogs/power_cycle_watch.h"
 #include "dialogs/select_monitor_dlg.h"
 #include "dialogs/template_dialog.h"
@@ -53,6 +56,7 @@ class CLumaflashUserDlg : public CTemplateDialog,
   static constexpr int kIdVersion = 1035;
   static constexpr int kIdFileVersion = 1036;
   static constexpr int kIdVersionLabel = 1037;
+  static constexpr int kIdStatus = 1040;
   static constexpr int kIconId = 148;
 
   static constexpr int kPollPeriodMs = 1000;
@@ -102,6 +106,7 @@ class CLumaflashUserDlg : public CTemplateDialog,
   std::string MonitorVersionText() override { return m_monitor.GetVersionDigits(0); }
   void SetFileResult(ResultCode result) override { m_nFileResult = result; }
   void SetUpdateFile(FileHandle package) override { m_pUpdateFile = package; }
+  void SetFileFindings(FileFindings findings) override { fileFindings_ = std::move(findings); }
 
   // UpdateOwner (called on the update worker's thread)
   CHidDevice* UpdateDevice() override { return m_monitor.device(); }
@@ -145,12 +150,24 @@ class CLumaflashUserDlg : public CTemplateDialog,
   bool WorkerRunning() const { return m_pFileThread != nullptr || m_pUpdateThread != nullptr; }
   void EnableControl(int id, bool enable);
   void SetText(int id, const std::string& text);
+  // The details under a message ("Show Details"): code, file, what exactly was wrong.
+  QString DetailText(ResultCode code);
+  // The status line (lumaflash_user_dlg_status.cpp).
+  void SetUpStatusLine();
+  void ShowStatus(const std::string& text, const std::string& toolTip = {});
+  void ShowFileStatus();
+  void BeginUpdateStatus();
+  void ShowUpdateStatus();
+  void EndUpdateStatus();
 
   Setup setup_;
   BackupRecord m_backup;
   FileHandle m_pUpdateFile{};
   std::unique_ptr<CFileThread> m_pFileThread;
   ResultCode m_nFileResult = MakeFailure(0);
+  // The file last handed to the check, and what the check found wrong with it.
+  std::string filePath_;
+  FileFindings fileFindings_;
   MonitorIdentity m_monitor;
   std::unique_ptr<CUpdateThread> m_pUpdateThread;
   ResultCode m_nUpdateResult = MakeFailure(0);
@@ -161,6 +178,11 @@ class CLumaflashUserDlg : public CTemplateDialog,
   std::atomic<int> progressLow_{0};
   std::atomic<int> progressTop_{1};
   QBasicTimer pollTimer_;
+  // The status line's view of a running update, and the progress outside the window.
+  QString idleTitle_;
+  std::chrono::steady_clock::time_point updateStart_{};
+  std::chrono::seconds estimateSeconds_{0};
+  LauncherProgress launcher_{"org.lumaflash.Lumaflash.desktop"};
   bool waitCursor_ = false;
   bool ready_ = false;
 };

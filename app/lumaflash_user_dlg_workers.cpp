@@ -11,7 +11,9 @@
 #include "app/lumaflash_user_dlg.h"
 #include "dialogs/reboot_dlg.h"
 #include "discovery/monitor_refind.h"
+#include "platform/hid/transport_failure.h"
 #include "session/restart_policy.h"
+#include "session/status_text.h"
 #include "session/version_display.h"
 #include "session/version_text.h"
 #include "transfer/engine_context.h"
@@ -22,6 +24,8 @@ namespace lf {
 void CLumaflashUserDlg::StartFileCheck(const QString& path) {
   EnableControl(kIdSelectFile, false);
   EnableControl(kIdUpdate, false);
+  filePath_ = path.toStdString();
+  fileFindings_ = {};
   m_pFileThread = std::make_unique<CFileThread>();
   m_pFileThread->SetOwner(this);
   m_pFileThread->SetPath(std::filesystem::path(path.toStdString()));
@@ -30,9 +34,15 @@ void CLumaflashUserDlg::StartFileCheck(const QString& path) {
 }
 
 void CLumaflashUserDlg::StartUpdateWorker() {
+  if (m_nRetryCount == 0) {
+    hid::ForgetTransportFailure();  // the details name this update's refusal, no older one
+  }
   m_pUpdateThread = std::make_unique<CUpdateThread>();
   m_pUpdateThread->Start(this);
   StartPollTimer();
+  if (m_nRetryCount == 0) {
+    BeginUpdateStatus();
+  }
 }
 
 void CLumaflashUserDlg::StartPollTimer() {
@@ -58,11 +68,13 @@ bool CLumaflashUserDlg::PollFileCheck() {
   pollTimer_.stop();
   EndWaitCursor();
   if (m_nFileResult != kResultOk) {
+    ShowStatus(StatusBeforeFile());
     ShowResultMessage(m_nFileResult);
     EnableControl(kIdSelectFile, true);
     SetText(kIdFileVersion, {});
     return false;
   }
+  ShowFileStatus();
   SetText(kIdFileVersion, GetFileVersionText(m_pUpdateFile, m_monitor));
   EnableControl(kIdUpdate, true);
   EnableControl(kIdSelectFile, true);
@@ -71,7 +83,11 @@ bool CLumaflashUserDlg::PollFileCheck() {
 }
 
 void CLumaflashUserDlg::PollUpdate() {
-  if (m_pUpdateThread == nullptr || m_pUpdateThread->IsRunning()) {
+  if (m_pUpdateThread == nullptr) {
+    return;
+  }
+  if (m_pUpdateThread->IsRunning()) {
+    ShowUpdateStatus();
     return;
   }
   m_pUpdateThread.reset();
@@ -84,6 +100,10 @@ void CLumaflashUserDlg::PollUpdate() {
 }
 
 void CLumaflashUserDlg::FinishUpdate(ResultCode result) {
+  if (result == kResultOk || result == kErrNeedsPowerCycle ||
+      m_nRetryCount >= static_cast<unsigned>(kWindowRestartPolicy.restarts)) {
+    EndUpdateStatus();
+  }
   if (result == kResultOk) {
     std::error_code ignored;
     std::filesystem::remove(m_backup.path, ignored);

@@ -1,5 +1,7 @@
 #include "updatefile/file_check_thread.h"
 
+#include <utility>
+
 #include "updatefile/file_check.h"
 #include "updatefile/update_store.h"
 
@@ -17,7 +19,8 @@ void CFileThread::Run() {
   // monitor is asked anything.
   FileHandle loaded{};
   FileHandle package{};
-  ResultCode result = LoadUpdateFileForCheck(UpdateFileStore(), path_, &loaded);
+  std::string broken;
+  ResultCode result = LoadUpdateFileForCheck(UpdateFileStore(), path_, &loaded, &broken);
   if (result == kResultOk) {
     const std::string model = owner_->MonitorModelName();
     const std::string version = owner_->MonitorVersionText();
@@ -25,6 +28,9 @@ void CFileThread::Run() {
   }
   if (result == kResultOk) {
     owner_->SetUpdateFile(package);
+  } else {
+    owner_->SetFileFindings(
+        FindWhyRefused(UpdateFileStore(), result, path_, loaded, std::move(broken)));
   }
   owner_->SetFileResult(result);
 }

@@ -7,6 +7,7 @@
 
 #include "base/result_codes.h"
 #include "base/worker_thread.h"
+#include "updatefile/file_findings.h"
 #include "updatefile/store_types.h"
 
 namespace lf {
@@ -23,6 +24,8 @@ class FileCheckOwner {
   virtual void SetFileResult(ResultCode result) = 0;
   // Called only when the file is accepted: the package the update will apply.
   virtual void SetUpdateFile(FileHandle package) = 0;
+  // Called only when the file is refused, before SetFileResult: what was wrong with it.
+  virtual void SetFileFindings(FileFindings findings) { static_cast<void>(findings); }
 };
 
 class CFileThread : public CThread {

@@ -51,6 +51,17 @@ bool CUpdateFileStore::PackageFitsMonitor(std::string_view version, FileHandle h
          FindFittingBlockKey(version, *found.package).has_value();
 }
 
+std::vector<std::string> CUpdateFileStore::PackageBlockKeys(FileHandle handle) {
+  std::vector<std::string> keys;
+  const Found found = Lookup(handle);
+  if (found.package != nullptr) {
+    for (const auto& [key, block] : found.package->blocks) {
+      keys.emplace_back(CutAtNul(key));
+    }
+  }
+  return keys;
+}
+
 ResultCode CUpdateFileStore::ExtractPackageBlock(std::string_view version, FileHandle source,
                                                  FileHandle* extracted) {
   if (extracted == nullptr) {

@@ -56,6 +56,9 @@ class CUpdateFileStore {
   ResultCode CheckPackageRules(FileHandle handle, std::string* broken = nullptr);
 
   bool PackageFitsMonitor(std::string_view version, FileHandle handle);
+  // The keys of a package's firmware blocks (the monitor versions they are for), in order;
+  // empty for any other object.
+  std::vector<std::string> PackageBlockKeys(FileHandle handle);
   ResultCode ExtractPackageBlock(std::string_view version, FileHandle source,
                                  FileHandle* extracted);
   ResultCode AttachPackageToStateRecord(FileHandle package);

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/hid/descriptor_parser.h"
+#include "platform/hid/transport_failure.h"
 #include "platform/linux/usb_version.h"
 
 namespace lf::hid {
@@ -46,9 +47,10 @@ std::unique_ptr<HidrawTransport> HidrawTransport::Open(const std::string& node, 
   }
   const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
+    NoteTransportFailure(node, errno);
     return nullptr;
   }
-  std::unique_ptr<HidrawTransport> transport(new HidrawTransport(fd, collection));
+  std::unique_ptr<HidrawTransport> transport(new HidrawTransport(fd, collection, node));
   struct stat opened {};
   if (::fstat(fd, &opened) != 0 || opened.st_rdev != st.st_rdev) {
     return nullptr;  // the node changed between the check and the open
@@ -80,6 +82,7 @@ HidrawTransport::~HidrawTransport() {
 }
 
 TransferResult HidrawTransport::Failure(int error) const {
+  NoteTransportFailure(node_, error);
   if (error == ENODEV || error == ESHUTDOWN) {
     return TransferResult::kNotConnected;
   }

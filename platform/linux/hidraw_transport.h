@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/hid/hid_transport.h"
 
@@ -27,11 +28,14 @@ class HidrawTransport : public HidTransport {
                            std::size_t* received) override;
 
  private:
-  HidrawTransport(int fd, int collection) : fd_(fd), collection_(collection) {}
+  HidrawTransport(int fd, int collection, std::string node)
+      : fd_(fd), collection_(collection), node_(std::move(node)) {}
+  // Notes the refusal (transport_failure.h) and says what it means for the exchange.
   TransferResult Failure(int error) const;
 
   int fd_;
   int collection_;
+  std::string node_;
   bool numbered_ = false;  // the device numbers its reports
   std::uint16_t versionNumber_ = 0;
 };

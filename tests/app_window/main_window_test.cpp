@@ -42,6 +42,7 @@ using test::WindowRig;
 
 constexpr int kSelectFile = CLumaflashUserDlg::kIdSelectFile;
 constexpr int kUpdate = CLumaflashUserDlg::kIdUpdate;
+constexpr int kStatus = CLumaflashUserDlg::kIdStatus;
 
 std::string TextOf(TestWindow& window, int id) {
   return window.Control<QLabel>(id)->text().toStdString();
@@ -104,6 +105,7 @@ TEST_F(MainWindowTest, WholeFreshUpdateGoesThroughTheStatesOfTheWindow) {
   const std::string previous = test::VersionText(rig.monitor().RunningVersion());
   std::atomic<int> highest{0};
   std::atomic<bool> movedOffGuiThread{false};
+  bool statusWithPercent = false;  // the status line and the title showed a percent
   user.AcceptNotice();
   user.Then(
       "the window with the monitor chosen", [&] { return WindowRig::Waiting(window); },
@@ -118,6 +120,7 @@ TEST_F(MainWindowTest, WholeFreshUpdateGoesThroughTheStatesOfTheWindow) {
         EXPECT_EQ(TextOf(window, 1035), FormatVersion(previous));
         EXPECT_EQ(TextOf(window, 1036), "");
         EXPECT_EQ(TextOf(window, 1037), LoadText(150));
+        EXPECT_EQ(TextOf(window, kStatus), LoadText(1270));
         EXPECT_EQ(window.Control<QPushButton>(kSelectFile)->text().toStdString(), LoadText(151));
         EXPECT_FALSE(Enabled(window, kUpdate));
         EXPECT_TRUE(Enabled(window, kSelectFile));
@@ -126,6 +129,11 @@ TEST_F(MainWindowTest, WholeFreshUpdateGoesThroughTheStatesOfTheWindow) {
         EXPECT_EQ(rig.monitor().Setting54(), 0u);
         EXPECT_TRUE(rig.BackupLeft());
         QObject::connect(Progress(window), &QProgressBar::valueChanged, [&](int value) {
+          const std::string status = TextOf(window, kStatus);
+          if (status.find('%') != std::string::npos &&
+              window.windowTitle().toStdString().find("% - Lumaflash") != std::string::npos) {
+            statusWithPercent = true;
+          }
           highest = std::max(highest.load(), value);
           if (QThread::currentThread() != qApp->thread())
             movedOffGuiThread = true;
@@ -137,6 +145,9 @@ TEST_F(MainWindowTest, WholeFreshUpdateGoesThroughTheStatesOfTheWindow) {
       "the file accepted", [&] { return WindowRig::Waiting(window) && Enabled(window, kUpdate); },
       [&] {
         EXPECT_EQ(TextOf(window, 1036), FormatVersion(rig.bench().ExpectedVersion()));
+        // The status line names the file; its tooltip holds the whole path.
+        EXPECT_EQ(TextOf(window, kStatus), rig.package().filename().string());
+        EXPECT_EQ(window.Control(kStatus)->toolTip().toStdString(), rig.package().string());
         EXPECT_TRUE(Enabled(window, kSelectFile));
         EXPECT_GT(Progress(window)->maximum(), 0);
         EXPECT_NE(Progress(window)->maximum(), 10000);
@@ -155,6 +166,8 @@ TEST_F(MainWindowTest, WholeFreshUpdateGoesThroughTheStatesOfTheWindow) {
   EXPECT_FALSE(rig.BackupLeft());
   EXPECT_EQ(highest.load(), Progress(window)->maximum());
   EXPECT_FALSE(movedOffGuiThread.load());
+  EXPECT_TRUE(statusWithPercent);
+  EXPECT_EQ(window.windowTitle().toStdString(), "Lumaflash") << "the percent leaves the title";
 }
 
 TEST_F(MainWindowTest, RejectedFileIsShownAndAnotherOneCanBeChosen) {
@@ -188,6 +201,11 @@ TEST_F(MainWindowTest, RejectedFileIsShownAndAnotherOneCanBeChosen) {
   ASSERT_EQ(user.messages().size(), 2u);
   EXPECT_EQ(user.messages()[0].icon, QMessageBox::Critical);
   EXPECT_EQ(user.messages()[0].text, LoadText(552));
+  // The details name the code, the file and both models.
+  const std::string& details = user.messages()[0].details;
+  EXPECT_NE(details.find("Result code: 0x80000005"), std::string::npos) << details;
+  EXPECT_NE(details.find("File: " + other.string()), std::string::npos) << details;
+  EXPECT_NE(details.find("model KT305A; this monitor is KT304A"), std::string::npos) << details;
   EXPECT_EQ(user.messages()[1].text, CompleteText(rig.bench().ExpectedVersion()));
   EXPECT_TRUE(rig.bench().FlashHoldsPackage());
 }
@@ -534,6 +552,7 @@ TEST_F(MainWindowTest, InterruptedUpdateIsReadyToResumeAtEachStage) {
           EXPECT_EQ(TextOf(window, 1036), FormatVersion(rig.bench().ExpectedVersion()));
           EXPECT_TRUE(Enabled(window, kUpdate));
           EXPECT_FALSE(Enabled(window, kSelectFile));
+          EXPECT_EQ(TextOf(window, kStatus), LoadText(1273));
           EXPECT_GT(Progress(window)->maximum(), 0);
           EXPECT_NE(Progress(window)->maximum(), 10000);
           Drop(window, {QUrl::fromLocalFile(QString::fromStdString(rig.package().string()))});

@@ -66,7 +66,8 @@ bool ScriptedUser::AnswerMessageBox() {
     return box != nullptr;
   }
   answered_.push_back(box);
-  messages_.push_back({box->icon(), box->windowTitle().toStdString(), box->text().toStdString()});
+  messages_.push_back({box->icon(), box->windowTitle().toStdString(), box->text().toStdString(),
+                       box->detailedText().toStdString()});
   QTimer::singleShot(0, box, [box] { Click(box->button(QMessageBox::Ok)); });
   return true;
 }

@@ -24,6 +24,7 @@ struct ShownMessage {
   QMessageBox::Icon icon;
   std::string caption;
   std::string text;
+  std::string details;  // what "Show Details" shows
 };
 
 class ScriptedUser : public QObject {

@@ -245,15 +245,37 @@ TEST_F(UpdateToolTest, AnotherUpdateRunningIsRefused) {
   }
 }
 
-TEST_F(UpdateToolTest, RefusedFilesEndWithTheirMessageAndCode) {
+// The sample made into a file for the model PV410: the model is the plaintext's text field
+// after its two-byte kind.
+fs::path OtherModelSample(const fs::path& folder) {
+  const fs::path plain = folder / "sample.plain";
+  const fs::path other = folder / "pv410.pnu";
+  const std::string pnutool = Quoted(LF_PNUTOOL);
+  EXPECT_EQ(
+      std::system((pnutool + " decrypt " + Quoted(LF_SAMPLE_PNU) + " " + Quoted(plain)).c_str()),
+      0);
+  std::fstream bytes(plain, std::ios::in | std::ios::out | std::ios::binary);
+  bytes.seekp(2);
+  bytes.write("PV410\0", 6);
+  bytes.close();
+  EXPECT_EQ(std::system((pnutool + " encrypt " + Quoted(plain) + " " + Quoted(other)).c_str()), 0);
+  return other;
+}
+
+TEST_F(UpdateToolTest, RefusedFilesEndWithTheirMessageCodeAndDetailLine) {
   const struct {
     const char* name;
     fs::path file;
     int textId;
     const char* code;
+    const char* detail;  // the line after the code names the file and what was wrong
   } cases[] = {
-      {"missing file", folder_ / "missing.pnu", 550, "0x80000011"},
-      {"not an update file", LF_UPDATE_TOOL, 551, "0x80000012"},
+      {"missing file", folder_ / "missing.pnu", 550, "0x80000011", "The file does not exist."},
+      {"a folder", folder_, 550, "0x80000011", "The path is a folder, not a file."},
+      {"not a regular file", "/dev/zero", 550, "0x80000011", "The path is not a regular file"},
+      {"not an update file", LF_UPDATE_TOOL, 551, "0x80000012", "The file's checksum does not match"},
+      {"another model", OtherModelSample(folder_), 552, "0x80000005",
+       "The file is for model PV410; this monitor is KT304A."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,6 +283,9 @@ TEST_F(UpdateToolTest, RefusedFilesEndWithTheirMessageAndCode) {
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_TRUE(Contains(run.output, Text(static_cast<std::uint16_t>(c.textId)))) << run.output;
     EXPECT_TRUE(Contains(run.output, c.code)) << run.output;
+    const std::string detail = std::string("Result code: ") + c.code;
+    EXPECT_TRUE(Contains(run.output, detail + " (")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "; File: " + c.file.string() + "; " + c.detail)) << run.output;
     // The run changed setting 54 and recorded it; closing puts it back and removes the file.
     EXPECT_FALSE(RecordBesideState());
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "session/result_detail.h"
 #include "session/result_message.h"
 #include "text/terminal_text.h"
 #include "text/text_catalogue.h"
@@ -57,6 +58,11 @@ void PrintResultCode(ResultCode code) {
   FormatResultCode(code, text);
   const std::string_view reason = DescribeResult(code);
   std::fprintf(stderr, "Error %s: %.*s\n", text, static_cast<int>(reason.size()), reason.data());
+}
+
+void PrintDetailLine(const std::vector<std::string>& lines) {
+  // The path was typed by the user and the models come from a file and a monitor: escaped.
+  std::fprintf(stderr, "%s\n", EscapeControls(JoinDetailLines(lines, "; ")).c_str());
 }
 
 void PrintComplete(const std::string& displayVersion) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/result_codes.h"
 #include "transfer/transfer_phase.h"
@@ -23,6 +24,8 @@ std::string ConsoleMessageText(ResultCode code, const BackupRecord& backup);
 void PrintFailure(ResultCode code, const BackupRecord& backup);
 // Only the code line, for a failure whose message was shown already.
 void PrintResultCode(ResultCode code);
+// The details the window shows under "Show Details", on one line of standard error.
+void PrintDetailLine(const std::vector<std::string>& lines);
 
 // "Complete. Version : ..." with the version in display form.
 void PrintComplete(const std::string& displayVersion);

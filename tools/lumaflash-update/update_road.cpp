@@ -10,6 +10,7 @@
 
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
+#include "platform/hid/transport_failure.h"
 #include "session/restart_policy.h"
 #include "session/version_display.h"
 #include "session/version_text.h"
@@ -152,6 +153,7 @@ ResultCode UpdateRoad::Update() {
     PrintText(kTextCancelled);
     return kErrFailed;
   }
+  hid::ForgetTransportFailure();
   ResultCode result = RunUpdateWorker();
   for (int restart = 0; restart < kConsoleRestartPolicy.restarts && !interrupted_; ++restart) {
     if (result == kResultOk || result == kErrNeedsPowerCycle) {
@@ -250,11 +252,16 @@ void UpdateRoad::Report(ResultCode code) {
   } else {
     PrintFailure(code, backup_);
   }
+  PrintDetailLine(ResultDetailLines(code, DetailContext()));
   // A resumed update that keeps failing, or a record that cannot be loaded at all, must not
   // trap the user.
   if (recordUnreadable_ || ResumeReady()) {
     PrintNote(kTextDiscardHint);
   }
+}
+
+ResultDetailContext UpdateRoad::DetailContext() {
+  return {file_.string(), monitor_.GetModelName(), monitor_.GetVersionDigits(0), fileFindings_};
 }
 
 }  // namespace lf::update_tool

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "discovery/monitor_identity.h"
+#include "session/result_detail.h"
 #include "session/update_bookkeeping.h"
 #include "tools/lumaflash-update/interrupt_watch.h"
 #include "tools/lumaflash-update/power_cycle.h"
@@ -54,6 +56,7 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   std::string MonitorVersionText() override { return monitor_.GetVersionDigits(0); }
   void SetFileResult(ResultCode result) override { fileResult_ = result; }
   void SetUpdateFile(FileHandle package) override { updateFile_ = package; }
+  void SetFileFindings(FileFindings findings) override { fileFindings_ = std::move(findings); }
 
   // UpdateOwner
   CHidDevice* UpdateDevice() override { return monitor_.device(); }
@@ -80,6 +83,7 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   ResultCode Finish(ResultCode updateResult);
   void Close();
   void Report(ResultCode code);
+  ResultDetailContext DetailContext();
 
   std::filesystem::path file_;
   PowerCycle& powerCycle_;
@@ -89,6 +93,7 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   UpdateBookkeeping bookkeeping_;
   FileHandle updateFile_{};
   ResultCode fileResult_ = MakeFailure(0);
+  FileFindings fileFindings_;
   ResultCode updateResult_ = MakeFailure(0);
   bool messageShown_ = false;
   bool recordUnreadable_ = false;  // a backup record was found and could not be loaded
