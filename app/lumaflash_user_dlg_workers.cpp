@@ -78,7 +78,7 @@ bool CLumaflashUserDlg::PollFileCheck() {
   SetText(kIdFileVersion, GetFileVersionText(m_pUpdateFile, m_monitor));
   EnableControl(kIdUpdate, true);
   EnableControl(kIdSelectFile, true);
-  SetProgressRange(0, static_cast<int>(ExpectedStepsFromFile(m_pUpdateFile) & 0xFFFFu));
+  SetProgressRange(0, ProgressRangeTop(ExpectedStepsFromFile(m_pUpdateFile)));
   return true;
 }
 

@@ -86,7 +86,7 @@ ResultCode UpdateBookkeeping::LoadBackupOnStart(BookkeepingWindow& window) {
   monitor_.SetSerialNumber(backup_.serial);
   monitor_.SetVersionDigits(backup_.previousVersion);
   const std::uint32_t steps = ExpectedStepsFromBackup(backup_.record);
-  window.SetProgressRange(0, static_cast<int>(steps & 0xFFFF));
+  window.SetProgressRange(0, ProgressRangeTop(steps));
   return kResultOk;
 }
 

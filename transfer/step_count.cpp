@@ -1,5 +1,8 @@
 #include "transfer/step_count.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "updatefile/update_objects.h"
 #include "updatefile/update_store.h"
 
@@ -86,6 +89,10 @@ bool SubImageAhead(int id, StageCode stageCode) {
     default:
       return false;
   }
+}
+
+int ProgressRangeTop(std::uint32_t steps) {
+  return static_cast<int>(std::min<std::uint32_t>(steps, std::numeric_limits<int>::max()));
 }
 
 }  // namespace lf

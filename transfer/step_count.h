@@ -33,6 +33,10 @@ std::uint32_t ExpectedStepsFromFile(FileHandle updateFile);
 // code cannot be read.
 std::uint32_t ExpectedStepsFromBackup(FileHandle backupRecord);
 
+// A step count as the top of a progress range: the whole count, only held at the largest
+// value a range can take.
+int ProgressRangeTop(std::uint32_t steps);
+
 // True when an update stopped at stageCode still has sub-image id (1, 2 or 3) ahead.
 bool SubImageAhead(int id, StageCode stageCode);
 

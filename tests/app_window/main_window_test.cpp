@@ -607,9 +607,9 @@ TEST_F(MainWindowTest, PositionsFromTheWorkerShowInsideTheRange) {
   EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
 }
 
-// An update file whose step count does not fit in 16 bits: the bar's range takes the low
-// 16 bits of the count, as the progress control's range does.
-TEST_F(MainWindowTest, ProgressRangeTakesTheLow16BitsOfTheStepCount) {
+// An update file whose step count does not fit in 16 bits: the bar's range is the whole
+// count, so the bar does not start full.
+TEST_F(MainWindowTest, ProgressRangeTakesTheWholeStepCount) {
   WindowRig rig;
   test::PackagePlan plan = test::ThreeImagePackage();
   // Sub-image 1 alone takes more than 65536 steps: each 512-byte block is written and read.
@@ -635,7 +635,7 @@ TEST_F(MainWindowTest, ProgressRangeTakesTheLow16BitsOfTheStepCount) {
       "the file accepted", [&] { return WindowRig::Waiting(window) && Enabled(window, kUpdate); },
       [&] {
         EXPECT_EQ(Progress(window)->minimum(), 0);
-        EXPECT_EQ(Progress(window)->maximum(), static_cast<int>(steps & 0xFFFFu));
+        EXPECT_EQ(Progress(window)->maximum(), static_cast<int>(steps));
         window.close();
       });
   EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();

@@ -134,7 +134,7 @@ TEST_F(BookkeepingTest, ResumeLoadsTheRecordAndSkipsTheCapture) {
   EXPECT_EQ(monitor_.GetSerialNumber(), "20260001");
   EXPECT_EQ(monitor_.GetVersionDigits(0), "100021000110003");
   EXPECT_EQ(window.low, 0);
-  EXPECT_EQ(window.high, static_cast<int>(ExpectedStepsFromBackup(backup_.record) & 0xFFFF));
+  EXPECT_EQ(window.high, static_cast<int>(ExpectedStepsFromBackup(backup_.record)));
   EXPECT_GT(window.high, 0);
   EXPECT_EQ(GetBackupVersionText(backup_), "10005-10001-10007");
 

@@ -135,7 +135,7 @@ ResultCode UpdateRoad::CheckFile() {
     return fileResult_;
   }
   PrintTargetVersion(GetFileVersionText(updateFile_, monitor_));
-  SetProgressRange(0, static_cast<int>(ExpectedStepsFromFile(updateFile_) & 0xFFFFu));
+  SetProgressRange(0, ProgressRangeTop(ExpectedStepsFromFile(updateFile_)));
   return kResultOk;
 }
 
