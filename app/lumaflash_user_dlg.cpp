@@ -265,6 +265,19 @@ void CLumaflashUserDlg::ShowComplete(const std::string& displayVersion) {
                   QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.exec();
+  ShowUndeletedRecord();
+}
+
+// A finished update whose backup file stayed: the next start would find it again.
+void CLumaflashUserDlg::ShowUndeletedRecord() {
+  const std::string text = bookkeeping_.DeletionFailureText();
+  if (text.empty()) {
+    return;
+  }
+  QMessageBox box(QMessageBox::Warning, "Lumaflash", QString::fromStdString(text), QMessageBox::Ok,
+                  this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 unsigned CLumaflashUserDlg::EstimateUpdateMinutes() {

@@ -145,6 +145,7 @@ class CLumaflashUserDlg : public CTemplateDialog,
   void PollUpdate();
   void FinishUpdate(ResultCode result);
   void ShowComplete(const std::string& displayVersion);
+  void ShowUndeletedRecord();
   void CancelPath();
   void EndWaitCursor();
   bool WorkerRunning() const { return m_pFileThread != nullptr || m_pUpdateThread != nullptr; }

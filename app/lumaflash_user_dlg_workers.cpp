@@ -105,8 +105,7 @@ void CLumaflashUserDlg::FinishUpdate(ResultCode result) {
     EndUpdateStatus();
   }
   if (result == kResultOk) {
-    std::error_code ignored;
-    std::filesystem::remove(m_backup.path, ignored);
+    bookkeeping_.DeleteFinishedRecord();
     ShowComplete(GetBackupVersionText(m_backup));
   } else if (result == kErrNeedsPowerCycle) {
     CRebootDlg reboot(this);

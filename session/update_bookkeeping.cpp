@@ -11,33 +11,66 @@
 #include "session/saved_settings.h"
 #include "session/update_estimate.h"
 #include "session/version_text.h"
+#include "text/text_catalogue.h"
+#include "text/text_format.h"
+#include "transfer/stage_codes.h"
 #include "transfer/step_count.h"
 #include "updatefile/update_store.h"
 
 namespace lf {
+
+namespace {
+
+constexpr std::uint16_t kTextRecordNotDeleted = 1200;
+
+}  // namespace
 
 UpdateBookkeeping::UpdateBookkeeping(MonitorIdentity& monitor, BackupRecord& backup,
                                      ExecutablePathSource executablePath)
     : monitor_(monitor), backup_(backup), executablePath_(std::move(executablePath)) {}
 
 void UpdateBookkeeping::DeleteBackupFile(const std::string& path) {
-  std::error_code ignored;
-  if (!path.empty()) {
-    std::filesystem::remove(path, ignored);
+  lf::DeleteBackupFile(path);
+}
+
+bool UpdateBookkeeping::DeleteRecordOfFinishedUpdate(const std::string& path) {
+  std::string reason;
+  if (lf::DeleteBackupFile(path, &reason)) {
+    return true;
   }
+  undeletedPath_ = path;
+  undeletedReason_ = reason;
+  return false;
+}
+
+bool UpdateBookkeeping::DeleteFinishedRecord() {
+  return DeleteRecordOfFinishedUpdate(backup_.path);
+}
+
+std::string UpdateBookkeeping::DeletionFailureText() const {
+  if (undeletedPath_.empty()) {
+    return {};
+  }
+  return FormatText(LoadText(kTextRecordNotDeleted),
+                    {std::string_view(undeletedPath_), std::string_view(undeletedReason_)});
 }
 
 bool UpdateBookkeeping::ConfirmUpdatedMonitor(const BackupRecord& record, bool afterPowerCycle,
                                               std::string* mergedVersion) {
+  // A record at its last stage belongs to an update that verified the version and wrote the
+  // settings back itself; only the deletion of its record was missed.
+  const bool complete = record.stage == StageComplete;
   bool confirmed = false;
-  if (MayHaveFinished(record)) {
+  if (MayHaveFinished(record) || complete) {
     const std::string merged = MergeVersion(record.targetVersion, record.previousVersion);
     CHidDevice* device = FindUpdatedMonitor(
         record, merged,
         afterPowerCycle ? VersionRetry::kRepeatedReads : VersionRetry::kSettingCycle);
     if (device != nullptr) {
       RestoreSavedSettings(device, record);
-      DeleteBackupFile(record.path);
+    }
+    if (device != nullptr || complete) {
+      DeleteRecordOfFinishedUpdate(record.path);
       if (mergedVersion != nullptr) {
         *mergedVersion = merged;
       }

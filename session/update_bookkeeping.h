@@ -35,9 +35,11 @@ class UpdateBookkeeping {
 
   // At start (with the update lock held, so no other run is saving): removes the
   // temporaries of saves that were cut off. Then, when the backup file records an update that has
-  // in fact finished (the monitor with its model and serial reports the merged target version),
-  // writes the saved settings back, deletes the file and answers true with the merged version. The
-  // store is released on every path that loaded the record, so a later load still works.
+  // in fact finished (the monitor with its model and serial reports the merged target version,
+  // or the record reached its last stage and only its deletion was missed), writes the saved
+  // settings back to that monitor when it is there, deletes the file and answers true with the
+  // merged version. The store is released on every path that loaded the record, so a later load
+  // still works.
   bool CheckLastUpdateOnStart(std::string* mergedVersion);
 
   // At start: loads a backup file for resuming and presets the monitor identity and the
@@ -56,6 +58,14 @@ class UpdateBookkeeping {
   // After the power cycle: like the start check, with up to 15 version reads per monitor.
   bool VerifyUpdatedMonitor(std::string* mergedVersion);
 
+  // After an update has finished: deletes its backup file; false when the file stays
+  // (DeletionFailureText then says so).
+  bool DeleteFinishedRecord();
+
+  // What to tell the user when the backup file of a finished update could not be deleted
+  // (its path and the system's reason); empty when every such deletion succeeded.
+  std::string DeletionFailureText() const;
+
   // Minutes the warning dialog shows: from the update file when one is given, else from
   // the sub-images the backup record still has ahead.
   std::uint16_t EstimateUpdateMinutes(FileHandle updateFile) const;
@@ -64,11 +74,14 @@ class UpdateBookkeeping {
   bool ConfirmUpdatedMonitor(const BackupRecord& record, bool afterPowerCycle,
                              std::string* mergedVersion);
   void DeleteBackupFile(const std::string& path);
+  bool DeleteRecordOfFinishedUpdate(const std::string& path);
 
   MonitorIdentity& monitor_;
   BackupRecord& backup_;
   ExecutablePathSource executablePath_;
   bool resume_ = false;
+  std::string undeletedPath_;
+  std::string undeletedReason_;
 };
 
 }  // namespace lf

@@ -1,13 +1,16 @@
 #include "updatefile/backup_record.h"
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 #include "base/byte_order.h"
 #include "updatefile/atomic_file.h"
 #include "updatefile/container.h"
+#include "updatefile/file_calls.h"
 #include "updatefile/text_field.h"
 #include "updatefile/update_file_store.h"
 
@@ -207,6 +210,16 @@ int RemoveStaleBackupTemporaries(const ExecutablePathSource& executablePath) {
     removed += std::filesystem::remove(file, error) ? 1 : 0;
   }
   return removed;
+}
+
+bool DeleteBackupFile(const std::string& path, std::string* reason) {
+  if (path.empty() || CurrentFileCalls().Unlink(path.c_str()) == 0 || errno == ENOENT) {
+    return true;
+  }
+  if (reason != nullptr) {
+    *reason = std::error_code(errno, std::system_category()).message();
+  }
+  return false;
 }
 
 ResultCode ReadBackupRecord(BackupRecord* backup, CUpdateFileStore& store) {

@@ -74,6 +74,10 @@ ResultCode SaveBackupFile(BackupRecord* backup, CUpdateFileStore& store = Update
 
 bool BackupFileExists(const ExecutablePathSource& executablePath = ExecutablePath);
 
+// Deletes the backup file at `path`; true when it is gone afterwards (also when there was
+// none, or the path is empty). Otherwise `reason` (when given) gets the system's reason.
+bool DeleteBackupFile(const std::string& path, std::string* reason = nullptr);
+
 // Removes the temporaries that saves cut off by a crash or power cut left beside the
 // backup file ("..backup.XXXXXX" regular files). Called at start, before any save of this
 // run; the number removed.

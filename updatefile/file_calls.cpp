@@ -41,6 +41,10 @@ int FileCalls::Rename(const char* from, const char* to) {
   return ::rename(from, to);
 }
 
+int FileCalls::Unlink(const char* path) {
+  return ::unlink(path);
+}
+
 FileCalls& CurrentFileCalls() {
   FileCalls* installed = Installed().load(std::memory_order_acquire);
   return installed != nullptr ? *installed : SystemCalls();

@@ -1,6 +1,6 @@
 // The system calls through which files are written, behind one replaceable table, so that
 // tests can make any step fail the way a full or failing disk does (no space, an I/O error,
-// a short write, a rename that is refused) and see what the writer leaves behind.
+// a short write, a rename or a deletion that is refused) and see what the writer leaves behind.
 #pragma once
 
 #include <sys/types.h>
@@ -20,6 +20,7 @@ class FileCalls {
   virtual int Sync(int fd);
   virtual int Close(int fd);
   virtual int Rename(const char* from, const char* to);
+  virtual int Unlink(const char* path);
   virtual ~FileCalls() = default;
 };
 

@@ -26,10 +26,12 @@
 #include "session/version_text.h"
 #include "tests/app_window/window_rig.h"
 #include "tests/dialogs/qt_test_env.h"
+#include "tests/updatefile/failing_file_calls.h"
 #include "text/text_catalogue.h"
 #include "text/text_format.h"
 #include "transfer/stage_codes.h"
 #include "transfer/step_count.h"
+#include "updatefile/file_calls.h"
 #include "updatefile/update_file_store.h"
 #include "updatefile/update_store.h"
 
@@ -272,7 +274,8 @@ TEST_F(MainWindowTest, PowerCycleIsFollowedByTheVerification) {
   } cases[] = {{true, "20260001"}, {true, blank}, {false, "20260001"}};
   for (const auto& c : cases) {
     const bool sameFirmware = c.sameFirmware;
-    SCOPED_TRACE(testing::Message() << sameFirmware << (c.serial == blank ? " blank serial" : ""));
+    SCOPED_TRACE(::testing::Message()
+                 << sameFirmware << (c.serial == blank ? " blank serial" : ""));
     sim::MonitorConfig config = test::SmallMonitor();
     config.serial = c.serial;
     config.returnsAfterLoader = false;
@@ -338,6 +341,41 @@ TEST_F(MainWindowTest, FinishedUpdateIsRecognisedAtStart) {
   EXPECT_EQ(user.messages()[0].text, CompleteText(rig.bench().ExpectedVersion()));
   EXPECT_FALSE(rig.BackupLeft());
   EXPECT_EQ(rig.monitor().Setting54(), config.setting54);
+}
+
+// An update whose record could not be deleted at its end says so after "Complete"; the next
+// start takes the record left at its last stage as the finished update it is, instead of
+// offering to resume it (Update would put the monitor into its update state again).
+TEST_F(MainWindowTest, RecordLeftByAFinishedUpdateIsRecognisedAtTheNextStart) {
+  WindowRig rig;
+  const sim::MonitorSettings before = rig.monitor().Settings();
+  {
+    TestWindow window(rig.Setup());
+    ScriptedUser user;
+    StartWithPackage(user, window, rig);
+    UpdateOnceAccepted(user, window);
+    lf::testing::RefusingDeletion refusing;
+    const ScopedFileCalls seam(refusing);
+    EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+    ASSERT_EQ(user.messages().size(), 2u);
+    EXPECT_EQ(user.messages()[0].text, CompleteText(rig.bench().ExpectedVersion()));
+    EXPECT_EQ(user.messages()[1].icon, QMessageBox::Warning);
+    EXPECT_NE(user.messages()[1].text.find(rig.bench().BackupPath().string()), std::string::npos)
+        << user.messages()[1].text;
+  }
+  ASSERT_TRUE(rig.BackupLeft());
+
+  TestWindow window(rig.Setup());
+  ScriptedUser user;
+  user.AcceptNotice();
+  EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+  ASSERT_EQ(user.messages().size(), 1u);
+  EXPECT_EQ(user.messages()[0].text, CompleteText(rig.bench().ExpectedVersion()));
+  EXPECT_FALSE(rig.BackupLeft());
+  const sim::MonitorSettings after = rig.monitor().Settings();
+  EXPECT_EQ(after.s54, before.s54);
+  EXPECT_EQ(after.s53, before.s53);
+  EXPECT_EQ(after.s45, before.s45);
 }
 
 TEST_F(MainWindowTest, DecliningTheNoticeTouchesNothing) {
@@ -511,7 +549,7 @@ TEST_F(MainWindowTest, InterruptedUpdateIsReadyToResumeAtEachStage) {
       {StageImage3Done, kMonitorKindNormal},
   };
   for (const Interrupted& c : cases) {
-    SCOPED_TRACE(testing::Message() << "stage " << c.stage << ", kind " << c.monitorKind);
+    SCOPED_TRACE(::testing::Message() << "stage " << c.stage << ", kind " << c.monitorKind);
     WindowRig rig;
     const std::string previous = test::VersionText(rig.monitor().RunningVersion());
     rig.Interrupt(c.stage, c.monitorKind);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "discovery/device_class.h"
@@ -14,8 +15,10 @@
 #include "session/result_message.h"
 #include "session/version_display.h"
 #include "tests/transfer/update_bench.h"
+#include "tests/updatefile/failing_file_calls.h"
 #include "transfer/stage_codes.h"
 #include "transfer/step_count.h"
+#include "updatefile/file_calls.h"
 #include "updatefile/update_store.h"
 
 namespace lf {
@@ -48,7 +51,7 @@ void NewStart() {
   RemoveDevices(kClassAll);
 }
 
-class BookkeepingTest : public testing::Test {
+class BookkeepingTest : public ::testing::Test {
  protected:
   UpdateBookkeeping Fresh() { return UpdateBookkeeping(monitor_, backup_, bench_.PathSource()); }
 
@@ -217,6 +220,57 @@ TEST(BookkeepingStartTest, StartCheckRecognisesOnlyAFinishedUpdate) {
       EXPECT_EQ(after.s54, before.s54);
       EXPECT_EQ(after.s53, before.s53);
     }
+  }
+}
+
+// An update that finished but was cut off before its record was deleted leaves the record
+// at its last stage: the next start takes it as finished, with or without the monitor, and
+// a deletion that is refused is told with the file's path and the reason.
+TEST(BookkeepingStartTest, RecordAtTheLastStageIsAFinishedUpdate) {
+  const struct Case {
+    const char* what;
+    bool connected;
+    bool deletionRefused;
+  } cases[] = {
+      {"the monitor connected", true, false},
+      {"the monitor not connected", false, false},
+      {"the deletion refused", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UpdateBench bench;
+    const sim::MonitorSettings before = bench.rig().monitor().Settings();
+    ASSERT_EQ(bench.Capture(), kResultOk);
+    ASSERT_EQ(bench.CheckFile(bench.WritePackage(test::ThreeImagePackage())), kResultOk);
+    ASSERT_EQ(bench.Run(), kResultOk);
+    ASSERT_EQ(bench.BackupOnDisk()->stage, StageComplete);
+    NewStart();
+    if (!c.connected) {
+      bench.rig().monitor().Unplug();
+    }
+
+    lf::testing::RefusingDeletion refusing;
+    std::optional<ScopedFileCalls> seam;
+    if (c.deletionRefused) {
+      seam.emplace(refusing);
+    }
+    UpdateBookkeeping bookkeeping(bench.monitor(), bench.backup(), bench.PathSource());
+    std::string version;
+    EXPECT_TRUE(bookkeeping.CheckLastUpdateOnStart(&version));
+    EXPECT_EQ(version, bench.ExpectedVersion());
+    EXPECT_EQ(std::filesystem::exists(bench.BackupPath()), c.deletionRefused);
+    const std::string failure = bookkeeping.DeletionFailureText();
+    if (c.deletionRefused) {
+      EXPECT_NE(failure.find(bench.BackupPath().string()), std::string::npos) << failure;
+      EXPECT_NE(failure.find("Permission denied"), std::string::npos) << failure;
+    } else {
+      EXPECT_EQ(failure, "");
+    }
+    const sim::MonitorSettings after = bench.rig().monitor().Settings();
+    EXPECT_EQ(after.s54, before.s54);
+    EXPECT_EQ(after.s53, before.s53);
+    EXPECT_EQ(after.s45, before.s45);
+    EXPECT_EQ(after.b8, before.b8);
   }
 }
 

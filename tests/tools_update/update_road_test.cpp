@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "tests/tools_update/virtual_monitor_setup.h"
+#include "tests/updatefile/failing_file_calls.h"
 #include "text/text_catalogue.h"
+#include "updatefile/file_calls.h"
 
 namespace {
 
@@ -23,6 +27,25 @@ namespace fs = std::filesystem;
 constexpr lf::sim::VersionWords kSampleResult{10010, 10001, 10010};
 // An exchange while sub-image 1 is still being written through the block channel.
 constexpr std::uint64_t kPowerLossExchange = 40;
+
+// What `run` wrote to standard error.
+std::string StandardErrorOf(const std::function<void()>& run) {
+  std::fflush(stderr);
+  std::FILE* capture = std::tmpfile();
+  const int saved = dup(STDERR_FILENO);
+  dup2(fileno(capture), STDERR_FILENO);
+  run();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::string text;
+  std::rewind(capture);
+  for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture)) {
+    text.push_back(static_cast<char>(c));
+  }
+  std::fclose(capture);
+  return text;
+}
 
 class UpdateRoadTest : public ::testing::Test {
  protected:
@@ -129,6 +152,31 @@ TEST_F(UpdateRoadTest, UpdateCutOffByPowerLossIsFinishedByTheNextRun) {
   EXPECT_EQ(RunRoad(setup), lf::kResultOk);
   EXPECT_EQ(setup.monitor().RunningVersion(), kSampleResult);
   EXPECT_FALSE(BackupLeft());
+}
+
+// A run whose record could not be deleted at the end says so, with the file's path; the next
+// run takes the record left at its last stage as the finished update it is, instead of
+// putting the monitor into its update state again to resume it.
+TEST_F(UpdateRoadTest, RecordLeftByAFinishedUpdateIsRecognisedByTheNextRun) {
+  lf::update_tool::VirtualMonitorSetup setup;
+  const lf::sim::MonitorSettings before = setup.monitor().Settings();
+  std::string errors;
+  {
+    lf::testing::RefusingDeletion refusing;
+    const lf::ScopedFileCalls seam(refusing);
+    errors = StandardErrorOf([&] { EXPECT_EQ(RunRoad(setup), lf::kResultOk); });
+  }
+  ASSERT_TRUE(BackupLeft());
+  EXPECT_NE(errors.find((folder_ / ".backup").string()), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Permission denied"), std::string::npos) << errors;
+
+  EXPECT_EQ(RunRoad(setup), lf::kResultOk);
+  EXPECT_FALSE(BackupLeft());
+  EXPECT_EQ(setup.monitor().RunningVersion(), kSampleResult);
+  const lf::sim::MonitorSettings after = setup.monitor().Settings();
+  EXPECT_EQ(after.s54, before.s54);
+  EXPECT_EQ(after.s53, before.s53);
+  EXPECT_EQ(after.s45, before.s45);
 }
 
 // The loader shows itself as product 6 without the marker, so the update never recognises

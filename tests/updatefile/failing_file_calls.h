@@ -60,4 +60,13 @@ class FailingFileCalls : public FileCalls {
   bool fired_ = false;
 };
 
+// File calls that refuse every deletion, as a folder the user may no longer write does.
+class RefusingDeletion : public FileCalls {
+ public:
+  int Unlink(const char* /*path*/) override {
+    errno = EACCES;
+    return -1;
+  }
+};
+
 }  // namespace lf::testing

@@ -207,8 +207,7 @@ ResultCode UpdateRoad::RunUpdateWorker() {
 
 ResultCode UpdateRoad::Finish(ResultCode updateResult) {
   if (updateResult == kResultOk) {
-    std::error_code ignored;
-    std::filesystem::remove(backup_.path, ignored);
+    bookkeeping_.DeleteFinishedRecord();
     versionAfter_ = GetBackupVersionText(backup_);
     PrintComplete(versionAfter_);
     return kResultOk;
@@ -233,6 +232,16 @@ ResultCode UpdateRoad::Finish(ResultCode updateResult) {
     }
   }
   return updateResult;
+}
+
+void UpdateRoad::PrintComplete(const std::string& displayVersion) {
+  update_tool::PrintComplete(displayVersion);
+  // A finished update whose backup file stayed: the next run would find it again.
+  const std::string undeleted = bookkeeping_.DeletionFailureText();
+  if (!undeleted.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", undeleted.c_str());
+  }
 }
 
 void UpdateRoad::Close() {

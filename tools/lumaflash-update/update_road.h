@@ -81,6 +81,8 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   ResultCode FindMonitorAgain();
   bool StopWanted();
   ResultCode Finish(ResultCode updateResult);
+  // "Complete", and then what stayed of the backup file when it could not be deleted.
+  void PrintComplete(const std::string& displayVersion);
   void Close();
   void Report(ResultCode code);
   ResultDetailContext DetailContext();
