@@ -113,6 +113,7 @@ void CLumaflashUserDlg::SetUpControls() {
   EnableControl(kIdSelectFile, false);
   m_progress = Control<QProgressBar>(kIdProgress);
   SetProgressRange(0, kDefaultProgressTop);
+  progressTimer_.start(kProgressPeriodMs, this);
   setAcceptDrops(true);
   SetUpStatusLine();
 }

@@ -60,6 +60,8 @@ class CLumaflashUserDlg : public CTemplateDialog,
   static constexpr int kIconId = 148;
 
   static constexpr int kPollPeriodMs = 1000;
+  // How often the bar takes the position the update worker reached.
+  static constexpr int kProgressPeriodMs = 40;
   // A failed update attempt is started again silently this many times.
 
   // What the program hands the window.
@@ -113,7 +115,8 @@ class CLumaflashUserDlg : public CTemplateDialog,
   FileHandle UpdateFile() override { return m_pUpdateFile; }
   FileHandle UpdateBackupRecord() override { return m_backup.record; }
   void SetUpdateResult(ResultCode result) override { m_nUpdateResult = result; }
-  // Moves the progress bar; from another thread through a blocking queued call.
+  // Hands the position to the progress bar without waiting for the window: from another
+  // thread the bar takes it on its next tick.
   void SetProgressPosition(int position) override;
 
   // BookkeepingWindow
@@ -149,6 +152,7 @@ class CLumaflashUserDlg : public CTemplateDialog,
   void CancelPath();
   void EndWaitCursor();
   bool WorkerRunning() const { return m_pFileThread != nullptr || m_pUpdateThread != nullptr; }
+  void ShowProgress(int position);
   void EnableControl(int id, bool enable);
   void SetText(int id, const std::string& text);
   // The details under a message ("Show Details"): code, file, what exactly was wrong.
@@ -178,7 +182,10 @@ class CLumaflashUserDlg : public CTemplateDialog,
   // The progress bar's range, for the update worker to keep a position inside it.
   std::atomic<int> progressLow_{0};
   std::atomic<int> progressTop_{1};
+  // The last position the update worker reached, inside the range.
+  std::atomic<int> workerPosition_{0};
   QBasicTimer pollTimer_;
+  QBasicTimer progressTimer_;
   // The status line's view of a running update, and the progress outside the window.
   QString idleTitle_;
   std::chrono::steady_clock::time_point updateStart_{};

@@ -1,6 +1,5 @@
 // The main window's two workers: starting them, the poll that sees them end, the silent
 // restarts of a failed update, and what the window shows at the end of an update.
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QThread>
 #include <QTimerEvent>
@@ -50,6 +49,10 @@ void CLumaflashUserDlg::StartPollTimer() {
 }
 
 void CLumaflashUserDlg::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == progressTimer_.timerId()) {
+    ShowProgress(workerPosition_.load());
+    return;
+  }
   if (event->timerId() != pollTimer_.timerId()) {
     CTemplateDialog::timerEvent(event);
     return;
@@ -92,6 +95,7 @@ void CLumaflashUserDlg::PollUpdate() {
   }
   m_pUpdateThread.reset();
   pollTimer_.stop();
+  ShowProgress(workerPosition_.load());
   // The object the update began with is deleted by the list at its first mode switch: the
   // monitor goes on with the update's last object, or none until it is found again.
   m_monitor.SetDevice(GetCurrentUpdateDevice());
@@ -139,6 +143,7 @@ void CLumaflashUserDlg::SetProgressRange(int low, int high) {
   const int top = std::max(high, low + 1);
   progressLow_.store(low);
   progressTop_.store(top);
+  workerPosition_.store(low);
   m_progress->setRange(low, top);
   m_progress->setValue(low);
 }
@@ -146,16 +151,16 @@ void CLumaflashUserDlg::SetProgressRange(int low, int high) {
 void CLumaflashUserDlg::SetProgressPosition(int position) {
   // A position outside the range shows as its nearer end.
   const int shown = std::clamp(position, progressLow_.load(), progressTop_.load());
+  // The worker never waits for the window (a busy window would hold up the transfer): it
+  // leaves the position where the bar's timer picks it up.
+  workerPosition_.store(shown);
   if (QThread::currentThread() == m_progress->thread()) {
-    m_progress->setValue(shown);
-    return;
+    ShowProgress(shown);
   }
-  // The bar's own slot, called by name: the position travels as the call's argument, so
-  // the worker shares nothing with the GUI thread but the range's atomics. (A functor would
-  // be read on the GUI thread and freed on the worker, ordered only by Qt's internal
-  // locking, which a thread checker cannot see in a Qt not built for it.)
-  QMetaObject::invokeMethod(m_progress, "setValue", Qt::BlockingQueuedConnection,
-                            Q_ARG(int, shown));
+}
+
+void CLumaflashUserDlg::ShowProgress(int position) {
+  m_progress->setValue(position);
 }
 
 }  // namespace lf

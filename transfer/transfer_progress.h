@@ -8,7 +8,7 @@
 namespace lf {
 
 // What the update needs of the window whose progress bar moves. SetProgressPosition is
-// called on the update worker thread and must deliver the position before it returns.
+// called on the update worker thread for every step; it must not wait for the window.
 class ProgressDisplay {
  public:
   virtual void SetProgressPosition(int position) = 0;

@@ -612,8 +612,8 @@ TEST_F(MainWindowTest, InterruptedUpdateIsReadyToResumeAtEachStage) {
   }
 }
 
-// The update worker moves the bar from its own thread; the GUI thread shows the position,
-// kept inside the range (an empty range shows as one step).
+// The update worker hands its position over from its own thread without waiting; the GUI
+// thread shows it, kept inside the range (an empty range shows as one step).
 TEST_F(MainWindowTest, PositionsFromTheWorkerShowInsideTheRange) {
   WindowRig rig;
   TestWindow window(rig.Setup());
@@ -623,22 +623,29 @@ TEST_F(MainWindowTest, PositionsFromTheWorkerShowInsideTheRange) {
       "the window", [&] { return WindowRig::Waiting(window); },
       [&] {
         const struct Case {
-          int low, high, position, shown;
+          int low, high;
+          std::vector<int> positions;
+          std::vector<int> shown;  // after each position
         } cases[] = {
-            {0, 10000, 4321, 4321}, {0, 10000, 10000, 10000}, {0, 10000, 20000, 10000},
-            {0, 10000, -5, 0},      {100, 200, 50, 100},      {5, 5, 7, 6},
+            {0, 10000, {4321}, {4321}}, {0, 10000, {10000}, {10000}}, {0, 10000, {20000}, {10000}},
+            {0, 10000, {-5}, {0}},      {100, 200, {50}, {100}},      {5, 5, {7}, {6}},
         };
         for (const Case& c : cases) {
-          SCOPED_TRACE(c.position);
+          SCOPED_TRACE(c.positions.front());
           window.SetProgressRange(c.low, c.high);
-          std::atomic<bool> moved{false};
-          std::thread worker([&] {
-            window.SetProgressPosition(c.position);
-            moved = true;
-          });
-          EXPECT_TRUE(QTest::qWaitFor([&] { return moved.load(); }, 5000));
-          worker.join();
-          EXPECT_EQ(Progress(window)->value(), c.shown);
+          EXPECT_EQ(Progress(window)->value(), c.low);
+          for (std::size_t i = 0; i < c.positions.size(); ++i) {
+            // Joined before the GUI thread turns again: a worker that waited for the window
+            // would never return.
+            std::thread worker([&] { window.SetProgressPosition(c.positions[i]); });
+            worker.join();
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return Progress(window)->value() == c.shown[i]; }, 5000))
+                << "position " << c.positions[i] << " shows " << Progress(window)->value();
+            // Several ticks of the bar later it still shows the same.
+            QTest::qWait(3 * CLumaflashUserDlg::kProgressPeriodMs);
+            EXPECT_EQ(Progress(window)->value(), c.shown[i]);
+          }
         }
         window.close();
       });
