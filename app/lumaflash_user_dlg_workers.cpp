@@ -160,7 +160,12 @@ void CLumaflashUserDlg::SetProgressPosition(int position) {
 }
 
 void CLumaflashUserDlg::ShowProgress(int position) {
-  m_progress->setValue(position);
+  // The step count goes back while the monitor is awaited around its loader; the bar holds
+  // until the count passes it again, so the person never sees it move back. A new range
+  // starts it afresh.
+  if (position > m_progress->value()) {
+    m_progress->setValue(position);
+  }
 }
 
 }  // namespace lf

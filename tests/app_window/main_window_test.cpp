@@ -108,6 +108,7 @@ TEST_F(MainWindowTest, WholeFreshUpdateGoesThroughTheStatesOfTheWindow) {
   std::atomic<int> highest{0};
   std::atomic<bool> movedOffGuiThread{false};
   bool statusWithPercent = false;  // the status line and the title showed a percent
+  bool movedBack = false;
   user.AcceptNotice();
   user.Then(
       "the window with the monitor chosen", [&] { return WindowRig::Waiting(window); },
@@ -136,6 +137,7 @@ TEST_F(MainWindowTest, WholeFreshUpdateGoesThroughTheStatesOfTheWindow) {
               window.windowTitle().toStdString().find("% - Lumaflash") != std::string::npos) {
             statusWithPercent = true;
           }
+          movedBack = movedBack || value < highest;
           highest = std::max(highest.load(), value);
           if (QThread::currentThread() != qApp->thread())
             movedOffGuiThread = true;
@@ -170,6 +172,8 @@ TEST_F(MainWindowTest, WholeFreshUpdateGoesThroughTheStatesOfTheWindow) {
   EXPECT_FALSE(movedOffGuiThread.load());
   EXPECT_TRUE(statusWithPercent);
   EXPECT_EQ(window.windowTitle().toStdString(), "Lumaflash") << "the percent leaves the title";
+  // The step count goes back around the loader; the bar does not.
+  EXPECT_FALSE(movedBack);
 }
 
 TEST_F(MainWindowTest, RejectedFileIsShownAndAnotherOneCanBeChosen) {
@@ -613,8 +617,9 @@ TEST_F(MainWindowTest, InterruptedUpdateIsReadyToResumeAtEachStage) {
 }
 
 // The update worker hands its position over from its own thread without waiting; the GUI
-// thread shows it, kept inside the range (an empty range shows as one step).
-TEST_F(MainWindowTest, PositionsFromTheWorkerShowInsideTheRange) {
+// thread shows it, kept inside the range (an empty range shows as one step), and holds the
+// bar where a later position is lower, until a new range starts it afresh.
+TEST_F(MainWindowTest, PositionsFromTheWorkerShowInsideTheRangeAndNeverGoBack) {
   WindowRig rig;
   TestWindow window(rig.Setup());
   ScriptedUser user;
@@ -627,8 +632,13 @@ TEST_F(MainWindowTest, PositionsFromTheWorkerShowInsideTheRange) {
           std::vector<int> positions;
           std::vector<int> shown;  // after each position
         } cases[] = {
-            {0, 10000, {4321}, {4321}}, {0, 10000, {10000}, {10000}}, {0, 10000, {20000}, {10000}},
-            {0, 10000, {-5}, {0}},      {100, 200, {50}, {100}},      {5, 5, {7}, {6}},
+            {0, 10000, {4321}, {4321}},
+            {0, 10000, {10000}, {10000}},
+            {0, 10000, {20000}, {10000}},
+            {0, 10000, {-5}, {0}},
+            {100, 200, {50}, {100}},
+            {5, 5, {7}, {6}},
+            {0, 10000, {5400, 1400, 5000, 6000}, {5400, 5400, 5400, 6000}},
         };
         for (const Case& c : cases) {
           SCOPED_TRACE(c.positions.front());

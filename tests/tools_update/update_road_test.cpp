@@ -17,6 +17,7 @@
 #include "tests/tools_update/virtual_monitor_setup.h"
 #include "tests/updatefile/failing_file_calls.h"
 #include "text/text_catalogue.h"
+#include "tools/lumaflash-update/update_output.h"
 #include "updatefile/file_calls.h"
 
 namespace {
@@ -28,15 +29,15 @@ constexpr lf::sim::VersionWords kSampleResult{10010, 10001, 10010};
 // An exchange while sub-image 1 is still being written through the block channel.
 constexpr std::uint64_t kPowerLossExchange = 40;
 
-// What `run` wrote to standard error.
-std::string StandardErrorOf(const std::function<void()>& run) {
-  std::fflush(stderr);
+// What `run` wrote to the descriptor `fd` (standard output or standard error).
+std::string OutputOf(int fd, const std::function<void()>& run) {
+  std::fflush(nullptr);
   std::FILE* capture = std::tmpfile();
-  const int saved = dup(STDERR_FILENO);
-  dup2(fileno(capture), STDERR_FILENO);
+  const int saved = dup(fd);
+  dup2(fileno(capture), fd);
   run();
-  std::fflush(stderr);
-  dup2(saved, STDERR_FILENO);
+  std::fflush(nullptr);
+  dup2(saved, fd);
   close(saved);
   std::string text;
   std::rewind(capture);
@@ -164,7 +165,7 @@ TEST_F(UpdateRoadTest, RecordLeftByAFinishedUpdateIsRecognisedByTheNextRun) {
   {
     lf::testing::RefusingDeletion refusing;
     const lf::ScopedFileCalls seam(refusing);
-    errors = StandardErrorOf([&] { EXPECT_EQ(RunRoad(setup), lf::kResultOk); });
+    errors = OutputOf(STDERR_FILENO, [&] { EXPECT_EQ(RunRoad(setup), lf::kResultOk); });
   }
   ASSERT_TRUE(BackupLeft());
   EXPECT_NE(errors.find((folder_ / ".backup").string()), std::string::npos) << errors;
@@ -177,6 +178,28 @@ TEST_F(UpdateRoadTest, RecordLeftByAFinishedUpdateIsRecognisedByTheNextRun) {
   EXPECT_EQ(after.s54, before.s54);
   EXPECT_EQ(after.s53, before.s53);
   EXPECT_EQ(after.s45, before.s45);
+}
+
+// The step count goes back while the monitor is awaited around its loader; the live line
+// holds its bar and percentage until the count passes them again, and a new range starts
+// afresh.
+TEST(ProgressLineTest, LiveLineNeverMovesBack) {
+  const std::string shown = OutputOf(STDOUT_FILENO, [] {
+    lf::update_tool::ProgressLine line(true);
+    line.SetRange(100);
+    for (int position : {54, 14, 30, 60}) {
+      line.Show(position);
+    }
+    line.Finish();
+    line.SetRange(200);
+    line.Show(20);
+    line.Finish();
+  });
+  EXPECT_NE(shown.find(" 54%"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" 60%"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(" 14%"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(" 30%"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" 10%"), std::string::npos) << shown;
 }
 
 // The loader shows itself as product 6 without the marker, so the update never recognises

@@ -117,7 +117,8 @@ void ProgressLine::Show(int position) {
   if (shownPercent_ < 0 && shownPhase_ == TransferPhase::kNone) {
     start_ = now;
   }
-  const int clamped = std::clamp(position, 0, high_);
+  const int clamped = std::max(held_, std::clamp(position, 0, high_));
+  held_ = clamped;
   const int percent = static_cast<int>(static_cast<long long>(clamped) * 100 / high_);
   const std::vector<TransferPhase> entered = TransferPhasesSince(&phaseMark_);
   if (!terminal_) {
@@ -129,7 +130,7 @@ void ProgressLine::Show(int position) {
                     PhaseText(phase).c_str());
       }
     }
-    // The bar steps back while the monitor is awaited in update mode; only new tens count.
+    // Only new tens count.
     if (shownPhase_ != TransferPhase::kNone && percent / 10 > shownDecile_) {
       shownDecile_ = percent / 10;
       std::printf("%s: %3d%%  %s\n", LoadText(kTextUpdating).c_str(), percent,

@@ -48,7 +48,10 @@ void PrintNote(std::uint16_t textId, const std::string& argument = {});
 class ProgressLine {
  public:
   explicit ProgressLine(bool terminal) : terminal_(terminal) {}
-  void SetRange(int high) { high_ = high > 0 ? high : 1; }
+  void SetRange(int high) {
+    high_ = high > 0 ? high : 1;
+    held_ = 0;
+  }
   // Shows the position; every phase the update entered since the last call gets its line
   // (without a terminal) or its moment on the live line.
   void Show(int position);
@@ -60,6 +63,9 @@ class ProgressLine {
 
   bool terminal_;
   int high_ = 10000;
+  // The highest position shown since the range was set: the step count goes back while the
+  // monitor is awaited around its loader, the bar does not.
+  int held_ = 0;
   int shownPercent_ = -1;
   TransferPhase shownPhase_ = TransferPhase::kNone;
   std::size_t phaseMark_ = 0;
