@@ -7,6 +7,7 @@
 
 #include "app/app_options.h"
 #include "app/lumaflash_user_dlg.h"
+#include "app/qt_translations.h"
 #include "app/single_instance.h"
 #include "dialogs/program_icon.h"
 #include "platform/data_folder.h"
@@ -31,6 +32,10 @@ int CLumaflashUserApp::Run(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   QApplication::setApplicationName("Lumaflash");
+  const std::unique_ptr<QTranslator> qtTexts = LoadQtTranslations(CurrentTextLanguage());
+  if (qtTexts != nullptr) {
+    QApplication::installTranslator(qtTexts.get());
+  }
   // Lets a Wayland desktop match the window to its menu entry and icon.
   QGuiApplication::setDesktopFileName("org.lumaflash.Lumaflash");
   QApplication::setWindowIcon(ProgramIcon(CLumaflashUserDlg::kIconId));

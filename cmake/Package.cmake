@@ -1,6 +1,7 @@
 # The Debian package (scripts/package.sh runs cpack): lumaflash_<version>_amd64.deb with
-# the library dependencies dpkg-shlibdeps finds in the programs, the CJK font recommended
-# for the Japanese texts, and maintainer scripts that apply the udev rule at once.
+# the library dependencies dpkg-shlibdeps finds in the programs and Qt's translations, the
+# CJK font recommended for the Japanese texts, and maintainer scripts that apply the udev
+# rule at once.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumaflash)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -15,6 +16,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${LF_PROJECT_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own texts (the file dialog, the standard buttons) in Japanese.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
 # The synopsis line is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the text below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

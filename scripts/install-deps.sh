@@ -10,6 +10,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   # libraries
   nlohmann-json3-dev libcli11-dev libudev-dev libasound2-dev qt6-base-dev qt6-base-dev-tools
+  # Qt's own texts (file dialog, standard buttons) in Japanese
+  qt6-translations-l10n
   # Japanese glyphs for the dialogs
   fonts-noto-cjk
   # the Debian package and its checks
