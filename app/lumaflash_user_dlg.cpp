@@ -40,6 +40,8 @@ constexpr int kTextVersionLabel = 150;
 constexpr int kTextSelectFile = 151;
 constexpr int kTextUpdate = 152;
 constexpr int kTextComplete = 501;
+constexpr int kTextCloseRefused = 1201;
+constexpr int kTextProgressName = 1202;
 constexpr int kDefaultProgressTop = 10000;
 
 // The monitor label's font: a serif face 18 pixels high.
@@ -112,6 +114,7 @@ void CLumaflashUserDlg::SetUpControls() {
   EnableControl(kIdUpdate, false);
   EnableControl(kIdSelectFile, false);
   m_progress = Control<QProgressBar>(kIdProgress);
+  m_progress->setAccessibleName(QString::fromStdString(LoadText(kTextProgressName)));
   SetProgressRange(0, kDefaultProgressTop);
   progressTimer_.start(kProgressPeriodMs, this);
   setAcceptDrops(true);
@@ -168,14 +171,26 @@ void CLumaflashUserDlg::ShowMonitorTexts() {
   }
 }
 
+// "All Files" lists every file, also those without an extension ("*.*" matches only names
+// with a dot). A name typed without an extension means the .pnu file only under the .pnu
+// filter; under "All Files" it is the file of that very name.
+void CLumaflashUserDlg::SetFileFilters(QFileDialog& dialog) {
+  const QString pnuFiles = "Pnu File (*.pnu)";
+  dialog.setNameFilters({pnuFiles, "All Files (*)"});
+  dialog.setDefaultSuffix("pnu");
+  connect(&dialog, &QFileDialog::filterSelected, &dialog,
+          [&dialog, pnuFiles](const QString& filter) {
+            dialog.setDefaultSuffix(filter == pnuFiles ? "pnu" : QString());
+          });
+}
+
 void CLumaflashUserDlg::OnSelectFile() {
   QFileDialog dialog(this);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::ReadOnly);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setDefaultSuffix("pnu");
-  dialog.setNameFilters({"Pnu File (*.pnu)", "All Files (*.*)"});
+  SetFileFilters(dialog);
   if (!setup_.fileDialogFolder.isEmpty()) {
     dialog.setDirectory(setup_.fileDialogFolder);
   }
@@ -238,6 +253,9 @@ void CLumaflashUserDlg::OnUpdate() {
 
 void CLumaflashUserDlg::CancelPath() {
   if (WorkerRunning()) {
+    if (m_pUpdateThread != nullptr) {
+      ExplainCloseRefused();
+    }
     return;
   }
   // Undoes the capture only while the backup record still says that nothing of the update
@@ -247,6 +265,24 @@ void CLumaflashUserDlg::CancelPath() {
   RemoveDevices(kClassAll);
   ready_ = false;
   EndDialog(0);
+}
+
+// An attempt to close the window while the monitor is written: one message says why nothing
+// happens. It does not wait for an answer, so the update's end is seen while it shows; a
+// further attempt while it shows brings it to the front again.
+void CLumaflashUserDlg::ExplainCloseRefused() {
+  if (closeRefused_ != nullptr) {
+    closeRefused_->raise();
+    closeRefused_->activateWindow();
+    return;
+  }
+  auto* box =
+      new QMessageBox(QMessageBox::Warning, "Lumaflash",
+                      QString::fromStdString(LoadText(kTextCloseRefused)), QMessageBox::Ok, this);
+  box->setTextFormat(Qt::PlainText);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  closeRefused_ = box;
+  box->open();
 }
 
 int CLumaflashUserDlg::ShowResultMessage(ResultCode code) {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <atomic>
 #include <chrono>
@@ -27,6 +29,7 @@
 #include "updatefile/backup_record.h"
 #include "updatefile/file_check_thread.h"
 
+class QFileDialog;
 class QProgressBar;
 
 namespace lf {
@@ -140,6 +143,7 @@ class CLumaflashUserDlg : public CTemplateDialog,
   bool RunStartUp();
   void ShowMonitorTexts();
   void OnSelectFile();
+  void SetFileFilters(QFileDialog& dialog);
   void OnUpdate();
   void StartFileCheck(const QString& path);
   void StartUpdateWorker();
@@ -150,6 +154,7 @@ class CLumaflashUserDlg : public CTemplateDialog,
   void ShowComplete(const std::string& displayVersion);
   void ShowUndeletedRecord();
   void CancelPath();
+  void ExplainCloseRefused();
   void EndWaitCursor();
   bool WorkerRunning() const { return m_pFileThread != nullptr || m_pUpdateThread != nullptr; }
   void ShowProgress(int position);
@@ -185,6 +190,8 @@ class CLumaflashUserDlg : public CTemplateDialog,
   // The last position the update worker reached, inside the range.
   std::atomic<int> workerPosition_{0};
   QBasicTimer pollTimer_;
+  // The message shown while a closing attempt is refused during an update.
+  QPointer<QMessageBox> closeRefused_;
   QBasicTimer progressTimer_;
   // The status line's view of a running update, and the progress outside the window.
   QString idleTitle_;

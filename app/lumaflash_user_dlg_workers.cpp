@@ -81,6 +81,8 @@ bool CLumaflashUserDlg::PollFileCheck() {
   SetText(kIdFileVersion, GetFileVersionText(m_pUpdateFile, m_monitor));
   EnableControl(kIdUpdate, true);
   EnableControl(kIdSelectFile, true);
+  // Update is what comes next.
+  Control(kIdUpdate)->setFocus();
   SetProgressRange(0, ProgressRangeTop(ExpectedStepsFromFile(m_pUpdateFile)));
   return true;
 }
@@ -96,6 +98,10 @@ void CLumaflashUserDlg::PollUpdate() {
   m_pUpdateThread.reset();
   pollTimer_.stop();
   ShowProgress(workerPosition_.load());
+  // Closing is no longer refused: what the message said is past.
+  if (closeRefused_ != nullptr) {
+    closeRefused_->close();
+  }
   // The object the update began with is deleted by the list at its first mode switch: the
   // monitor goes on with the update's last object, or none until it is found again.
   m_monitor.SetDevice(GetCurrentUpdateDevice());

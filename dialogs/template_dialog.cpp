@@ -1,7 +1,9 @@
 #include "dialogs/template_dialog.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -88,6 +90,19 @@ void CTemplateDialog::closeEvent(QCloseEvent* event) {
     return;
   }
   QDialog::closeEvent(event);
+}
+
+void CTemplateDialog::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+  // A check box keeps Space for ticking; Enter on it goes to the default button.
+  if (enter && plain && button != nullptr && !button->isCheckable() && button->isEnabled() &&
+      button->isVisible()) {
+    button->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 }  // namespace lf

@@ -50,6 +50,9 @@ class CTemplateDialog : public QDialog {
   virtual void OnEndDialog() {}
 
   void closeEvent(QCloseEvent* event) override;
+  // Enter presses the button that has the focus, as Space does; elsewhere the dialog's
+  // default button takes it.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool CreateFromTemplate();

@@ -46,6 +46,8 @@ void CWarningDlg::OnInitDialog() {
   connect(Control<QPushButton>(kIdCancelButton), &QPushButton::clicked, this,
           [this] { EndDialog(kIdCancel); });
   connect(Control<QPushButton>(kIdBeepButton), &QPushButton::clicked, this, [this] { Beep(); });
+  // The first thing to do is to tick the first point.
+  Control(kIdPowerCheck)->setFocus();
 }
 
 void CWarningDlg::UpdateExecute() {

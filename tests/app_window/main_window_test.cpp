@@ -4,11 +4,17 @@
 // over.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -128,6 +134,10 @@ TEST_F(MainWindowTest, WholeFreshUpdateGoesThroughTheStatesOfTheWindow) {
         EXPECT_FALSE(Enabled(window, kUpdate));
         EXPECT_TRUE(Enabled(window, kSelectFile));
         EXPECT_EQ(Progress(window)->maximum(), 10000);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(Progress(window))
+                      ->text(QAccessible::Name)
+                      .toStdString(),
+                  LoadText(1202));
         // The capture has switched setting 54 off and saved the backup file.
         EXPECT_EQ(rig.monitor().Setting54(), 0u);
         EXPECT_TRUE(rig.BackupLeft());
@@ -155,7 +165,9 @@ TEST_F(MainWindowTest, WholeFreshUpdateGoesThroughTheStatesOfTheWindow) {
         EXPECT_TRUE(Enabled(window, kSelectFile));
         EXPECT_GT(Progress(window)->maximum(), 0);
         EXPECT_NE(Progress(window)->maximum(), 10000);
-        test::Click(window.Control<QAbstractButton>(kUpdate));
+        // Update has the focus, and Enter presses it.
+        ASSERT_EQ(window.focusWidget(), window.Control(kUpdate));
+        QTest::keyClick(window.focusWidget(), Qt::Key_Return);
       });
   user.ConfirmWarning();
   EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
@@ -393,8 +405,9 @@ TEST_F(MainWindowTest, DecliningTheNoticeTouchesNothing) {
   EXPECT_TRUE(user.messages().empty());
 }
 
-// While a worker runs, Escape, the close box and Enter leave the window open; once it has
-// ended, Enter still does nothing and the close box closes.
+// While a worker runs, Escape, the close box and Enter leave the window open, and each
+// attempt to close it gets one message that says why; once it has ended, Enter still does
+// nothing and the close box closes.
 TEST_F(MainWindowTest, CloseAndEnterAreRefusedWhileAWorkerRuns) {
   WindowRig rig;
   TestWindow window(rig.Setup());
@@ -406,27 +419,43 @@ TEST_F(MainWindowTest, CloseAndEnterAreRefusedWhileAWorkerRuns) {
     for (int i = 0; i < 3000 && !release; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   };
-  auto tryToEnd = [&window] {
-    QTest::keyClick(&window, Qt::Key_Escape);
-    QTest::keyClick(&window, Qt::Key_Return);
-    QTest::keyClick(&window, Qt::Key_Enter);
-    window.close();
+  const std::function<void()> attempts[] = {
+      [&window] { QTest::keyClick(&window, Qt::Key_Escape); },
+      [&window] { window.close(); },
   };
   StartWithPackage(user, window, rig);
   UpdateOnceAccepted(user, window);
   user.Then(
       "the update worker held", [&] { return held.load() && WindowRig::Waiting(window); },
       [&] {
-        tryToEnd();
-        EXPECT_TRUE(window.isVisible());
-        EXPECT_FALSE(Enabled(window, kSelectFile));
-        release = true;
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTest::keyClick(&window, Qt::Key_Enter);
+        EXPECT_TRUE(user.messages().empty()) << "Enter is no closing attempt";
       });
+  for (std::size_t i = 0; i < std::size(attempts); ++i) {
+    user.Then(
+        "closing attempt " + std::to_string(i + 1),
+        [&, i] { return WindowRig::Waiting(window) && user.messages().size() == i; },
+        [&, i] {
+          attempts[i]();
+          EXPECT_TRUE(window.isVisible());
+          EXPECT_FALSE(Enabled(window, kSelectFile));
+        });
+  }
+  user.Then(
+      "the last refusal answered",
+      [&] { return WindowRig::Waiting(window) && user.messages().size() == std::size(attempts); },
+      [&] { release = true; });
   EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
   EXPECT_EQ(window.UpdateResults(), std::vector<ResultCode>{kResultOk});
-  ASSERT_EQ(user.messages().size(), 1u);
+  ASSERT_EQ(user.messages().size(), std::size(attempts) + 1);
+  for (std::size_t i = 0; i < std::size(attempts); ++i) {
+    EXPECT_EQ(user.messages()[i].icon, QMessageBox::Warning);
+    EXPECT_EQ(user.messages()[i].text, LoadText(1201));
+  }
 
-  // Without a worker: Enter in the ready state leaves the window as it is.
+  // Without a worker: Enter in the ready state never ends the window; it presses the
+  // focused button (Select File), and with no button focused it does nothing.
   WindowRig second;
   TestWindow idle(second.Setup());
   ScriptedUser idleUser;
@@ -434,16 +463,75 @@ TEST_F(MainWindowTest, CloseAndEnterAreRefusedWhileAWorkerRuns) {
   idleUser.Then(
       "the window", [&] { return WindowRig::Waiting(idle); },
       [&] {
+        if (idle.focusWidget() != nullptr) {
+          idle.focusWidget()->clearFocus();
+        }
         QTest::keyClick(&idle, Qt::Key_Return);
         QTest::keyClick(&idle, Qt::Key_Enter);
         EXPECT_TRUE(idle.isVisible());
         EXPECT_TRUE(Enabled(idle, kSelectFile));
-        idle.close();
+        EXPECT_EQ(QApplication::activeModalWidget(), &idle);
+        idle.Control(kSelectFile)->setFocus();
+        QTest::keyClick(idle.focusWidget(), Qt::Key_Enter);
       });
+  idleUser.Then(
+      "the file dialog opened by Enter",
+      [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+      [] { qobject_cast<QFileDialog*>(QApplication::activeModalWidget())->reject(); });
+  idleUser.Then(
+      "the window again", [&] { return WindowRig::Waiting(idle); }, [&] { idle.close(); });
   EXPECT_TRUE(second.Run(idle, idleUser)) << idleUser.Waiting();
   // Closing without an update put setting 54 back and removed the backup file.
   EXPECT_EQ(second.monitor().Setting54(), sim::MonitorConfig{}.setting54);
   EXPECT_FALSE(second.BackupLeft());
+}
+
+// Under "All Files" the file dialog lists a file without an extension, and its name typed
+// alone chooses that very file.
+TEST_F(MainWindowTest, AllFilesListsAndTakesAFileWithoutAnExtension) {
+  WindowRig rig;
+  const std::filesystem::path bare = rig.Folder() / "firmware";
+  std::filesystem::copy_file(rig.package(), bare);
+  TestWindow window(rig.Setup());
+  ScriptedUser user;
+  user.AcceptNotice();
+  user.Then(
+      "the window", [&] { return WindowRig::Waiting(window); },
+      [&] { test::Click(window.Control<QPushButton>(kSelectFile)); });
+  user.Then(
+      "the file dialog",
+      [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+      [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        auto* list = dialog->findChild<QListView*>("listView");
+        ASSERT_NE(types, nullptr);
+        ASSERT_NE(list, nullptr);
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);  // to "All Files"
+        EXPECT_EQ(dialog->selectedNameFilter(), "All Files (*)");
+        auto listed = [list] {
+          const QAbstractItemModel* model = list->model();
+          const QModelIndex root = list->rootIndex();
+          for (int row = 0; row < model->rowCount(root); ++row) {
+            if (model->index(row, 0, root).data().toString() == "firmware") {
+              return true;
+            }
+          }
+          return false;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(listed, 5000)) << "the file without an extension is listed";
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("firmware");
+        test::Click(
+            dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open));
+      });
+  user.Then(
+      "the file accepted", [&] { return WindowRig::Waiting(window) && Enabled(window, kUpdate); },
+      [&] {
+        EXPECT_TRUE(user.messages().empty());
+        window.close();
+      });
+  EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
 }
 
 TEST_F(MainWindowTest, OnlyTheFirstDroppedFileIsChecked) {

@@ -62,7 +62,7 @@ void ScriptedUser::Tick() {
 
 bool ScriptedUser::AnswerMessageBox() {
   auto* box = InFront<QMessageBox>();
-  if (box == nullptr || std::find(answered_.begin(), answered_.end(), box) != answered_.end()) {
+  if (box == nullptr || std::count(answered_.begin(), answered_.end(), box) != 0) {
     return box != nullptr;
   }
   answered_.push_back(box);
@@ -75,7 +75,7 @@ bool ScriptedUser::AnswerMessageBox() {
 bool ScriptedUser::AnswerSelection() {
   auto* selection = DialogInFront<CSelectMonitorUserDlg>();
   if (selection == nullptr || !selection->isVisible() ||
-      std::find(answered_.begin(), answered_.end(), selection) != answered_.end()) {
+      std::count(answered_.begin(), answered_.end(), selection) != 0) {
     return selection != nullptr;
   }
   answered_.push_back(selection);

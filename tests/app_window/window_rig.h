@@ -7,6 +7,7 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
@@ -59,7 +60,9 @@ class ScriptedUser : public QObject {
 
   std::deque<Step> steps_;
   std::vector<ShownMessage> messages_;
-  std::vector<const QWidget*> answered_;
+  // Windows already answered; one deleted since is null here, so that a new window at its
+  // address is answered too.
+  std::vector<QPointer<QWidget>> answered_;
   QTimer timer_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -35,6 +36,9 @@ TEST_P(PreWarningDlgTest, ShowsTheNoticeReadOnlyWithItsBlankLines) {
   EXPECT_TRUE(expected.contains("\n\n\n"));
 
   EXPECT_TRUE(notice->isReadOnly());
+  // A screen reader names the text by the notice's heading.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name).toStdString(),
+            LoadText(400));
   notice->setFocus();
   QTest::keyClicks(notice, "typed");
   QTest::keyClick(notice, Qt::Key_Backspace);
@@ -53,6 +57,23 @@ TEST_P(PreWarningDlgTest, ButtonsEndTheDialog) {
     test::Click(dialog.Control<QPushButton>(button));
     EXPECT_FALSE(dialog.isVisible()) << button;
     EXPECT_EQ(dialog.result(), result) << button;
+  }
+}
+
+// Enter presses the button that has the focus; while the notice's text has it, Enter goes on.
+TEST_P(PreWarningDlgTest, EnterPressesTheFocusedButtonAndGoesOnFromTheText) {
+  const std::pair<int, int> cases[] = {{1017, CTemplateDialog::kIdOk},
+                                       {1018, CTemplateDialog::kIdCancel},
+                                       {1040, CTemplateDialog::kIdOk}};
+  for (const auto& [focused, result] : cases) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+      CPreWarningDlg dialog;
+      ASSERT_TRUE(dialog.OpenModal());
+      dialog.Control(focused)->setFocus();
+      QTest::keyClick(dialog.focusWidget(), key);
+      EXPECT_FALSE(dialog.isVisible()) << focused;
+      EXPECT_EQ(dialog.result(), result) << focused;
+    }
   }
 }
 

@@ -108,6 +108,29 @@ TEST_F(WarningDlgTest, KeysNeverGetPastTheCheckBoxes) {
   EXPECT_EQ(dialog_.result(), CTemplateDialog::kIdCancel);
 }
 
+// The warning opens on its first point; Enter presses the button that has the focus, and on a
+// check box it neither ticks nor goes on.
+TEST_F(WarningDlgTest, OpensOnTheFirstPointAndEnterPressesTheFocusedButton) {
+  ASSERT_TRUE(dialog_.OpenModal());
+  EXPECT_EQ(dialog_.focusWidget(), Box(1024));
+  QTest::keyClick(dialog_.focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(dialog_.isVisible());
+  EXPECT_FALSE(Box(1024)->isChecked());
+
+  test::Click(Box(1024));
+  test::Click(Box(1025));
+  Button(1017)->setFocus();
+  QTest::keyClick(dialog_.focusWidget(), Qt::Key_Enter);
+  EXPECT_FALSE(dialog_.isVisible());
+  EXPECT_EQ(dialog_.result(), CTemplateDialog::kIdOk);
+
+  ASSERT_TRUE(dialog_.OpenModal());
+  Button(1018)->setFocus();
+  QTest::keyClick(dialog_.focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(dialog_.isVisible());
+  EXPECT_EQ(dialog_.result(), CTemplateDialog::kIdCancel);
+}
+
 TEST_F(WarningDlgTest, ExecuteEndsWithOkAndTheNextShowingStartsUnticked) {
   ASSERT_TRUE(dialog_.OpenModal());
   test::Click(Box(1024));
