@@ -314,7 +314,7 @@ TEST_F(UpdateToolTest, AKilledDemoResumesFromItsStateFile) {
   EXPECT_FALSE(RecordBesideState());
 
   const ToolRun again = Run(Emulated() + Quoted(LF_SAMPLE_PNU));
-  EXPECT_EQ(again.exitCode, 1) << again.output;
+  EXPECT_EQ(again.exitCode, 6) << again.output;
   EXPECT_TRUE(Contains(again.output, Text(553))) << again.output;
 }
 
@@ -402,11 +402,29 @@ TEST_F(UpdateToolTest, JsonSummaryIsTheOnlyThingOnStandardOutput) {
   EXPECT_EQ(summary["monitor"]["model"], "KT304A");
   EXPECT_EQ(summary["stage"], 1000);
 
+  EXPECT_EQ(summary["already_applied"], false);
+
   const ToolRun failed = Run("--emulated --json " + Quoted(folder_ / "missing.pnu"));
   EXPECT_EQ(failed.exitCode, 1) << failed.output;
   const nlohmann::json failure = nlohmann::json::parse(failed.out);
   EXPECT_EQ(failure["result"], "0x80000011");
   EXPECT_EQ(failure["message"], Text(550));
+  EXPECT_EQ(failure["already_applied"], false);
+}
+
+// Applying the same file twice is what a configuration run does on every pass: the second
+// time is status 6, not a failure, and the summary says so.
+TEST_F(UpdateToolTest, AFileAlreadyAppliedExitsWithSixAndSaysSoInJson) {
+  const ToolRun first = Run(Emulated() + "--json " + Quoted(LF_SAMPLE_PNU));
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  const ToolRun again = Run(Emulated() + "--json " + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(again.exitCode, 6) << again.output;
+  const nlohmann::json summary = nlohmann::json::parse(again.out);
+  EXPECT_EQ(summary["already_applied"], true);
+  EXPECT_EQ(summary["result"], "0x80000024");
+  EXPECT_EQ(summary["version_before"], kSampleResultVersion);
+  EXPECT_EQ(summary["message"], Text(553));
+  EXPECT_FALSE(RecordBesideState());
 }
 
 TEST_F(UpdateToolTest, AStateFileThatIsNotAMonitorsIsRefusedAndLeftAlone) {

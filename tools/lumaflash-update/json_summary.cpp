@@ -57,6 +57,7 @@ nlohmann::json UpdateSummary(ResultCode code, const UpdateRoad& road) {
   nlohmann::json summary = EarlySummary(
       code, code == kResultOk ? std::string() : ConsoleMessageText(code, road.backup()));
   summary["interrupted"] = road.interrupted();
+  summary["already_applied"] = code == kErrAlreadyApplied;
   summary["version_before"] = road.versionBefore();
   summary["version_after"] = road.versionAfter();
   summary["monitor"] = {{"model", road.model()}, {"serial", road.serial()}};

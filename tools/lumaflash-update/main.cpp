@@ -43,6 +43,9 @@ int ExitStatusOf(lf::ResultCode code, const UpdateRoad& road) {
   if (road.declined()) {
     return kExitNotConfirmed;
   }
+  if (code == lf::kErrAlreadyApplied) {
+    return kExitAlreadyApplied;
+  }
   return code == lf::kResultOk ? kExitOk : kExitFailed;
 }
 
