@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <system_error>
 
 #include "discovery/device_class.h"
@@ -40,39 +41,89 @@ sim::MonitorConfig EmulatedSession::DemoMonitorConfig() {
   return config;
 }
 
+std::string EmulatedSession::DemoSerial(std::size_t index) {
+  char serial[16];
+  std::snprintf(serial, sizeof serial, "2026%04zu", (index + 1) % 10000);
+  return serial;
+}
+
 EmulatedSession::EmulatedSession(std::filesystem::path stateFile, std::int64_t speed)
-    : clock_(speed), stateFile_(std::move(stateFile)) {
-  sim::MonitorState state;
-  bool found = false;
-  if (!LoadState(&state, &found)) {
-    return;
+    : EmulatedSession(std::vector<std::filesystem::path>{std::move(stateFile)}, speed) {}
+
+EmulatedSession::EmulatedSession(std::vector<std::filesystem::path> stateFiles, std::int64_t speed)
+    : clock_(speed) {
+  if (stateFiles.empty()) {
+    stateFiles.emplace_back();
   }
-  monitor_ = bus_.AddMonitor(DemoMonitorConfig());
-  if (found && !monitor_->RestoreState(state)) {
-    error_ = stateFile_.string() + ": the state does not fit the emulated monitor";
-    return;
-  }
-  if (stateFile_.empty()) {
-    backupFolder_ = MakePrivateFolder();
-    temporaryFolder_ = true;
-    if (backupFolder_.empty()) {
-      error_ = "no private temporary folder can be made for the backup record";
+  bool anyStateFile = false;
+  for (std::size_t i = 0; i < stateFiles.size(); ++i) {
+    if (!AddKept(i, stateFiles[i])) {
       return;
     }
-  } else {
-    backupFolder_ = std::filesystem::absolute(stateFile_).parent_path();
-    monitor_->SetStateListener([this](const sim::MonitorState& kept) { WriteState(kept); });
-    monitor_->KeepStateNow();
-    if (const std::string failed = SaveError(); !failed.empty()) {
-      error_ = failed;  // a state that cannot be kept must not look kept
-      return;
-    }
+    anyStateFile = anyStateFile || !stateFiles[i].empty();
+  }
+  if (anyStateFile) {
     saver_ = std::thread([this] { SaveEverySecond(); });
   }
+  backupFolder_ = kept_.front()->backupFolder;
   InstallClock(&clock_);
   hid::InstallHidBus(&bus_);
   SetBackupFolderOverride(backupFolder_.string());
   installed_ = true;
+}
+
+bool EmulatedSession::AddKept(std::size_t index, const std::filesystem::path& stateFile) {
+  kept_.push_back(std::make_unique<Kept>());
+  Kept& kept = *kept_.back();
+  kept.index = index;
+  kept.stateFile = stateFile;
+  sim::MonitorState state;
+  bool found = false;
+  if (!LoadState(kept, &state, &found)) {
+    return false;
+  }
+  sim::MonitorConfig config = DemoMonitorConfig();
+  config.serial = DemoSerial(index);
+  kept.monitor = bus_.AddMonitor(config);
+  if (found && !kept.monitor->RestoreState(state)) {
+    error_ = stateFile.string() + ": the state does not fit the emulated monitor";
+    return false;
+  }
+  if (!PlaceBackupFolder(kept)) {
+    return false;
+  }
+  if (!stateFile.empty()) {
+    kept.monitor->SetStateListener(
+        [this, &kept](const sim::MonitorState& keptState) { WriteState(kept, keptState); });
+    kept.monitor->KeepStateNow();
+    if (const std::string failed = SaveError(); !failed.empty()) {
+      error_ = failed;  // a state that cannot be kept must not look kept
+      return false;
+    }
+  }
+  return true;
+}
+
+bool EmulatedSession::PlaceBackupFolder(Kept& kept) {
+  if (kept.stateFile.empty()) {
+    kept.backupFolder = MakePrivateFolder();
+    kept.temporaryFolder = true;
+    if (kept.backupFolder.empty()) {
+      error_ = "no private temporary folder can be made for the backup record";
+      return false;
+    }
+    return true;
+  }
+  kept.backupFolder = std::filesystem::absolute(kept.stateFile).parent_path();
+  for (const auto& other : kept_) {
+    if (other.get() != &kept && other->backupFolder == kept.backupFolder) {
+      error_ = kept.stateFile.string() + " and " + other->stateFile.string() +
+               " are in one folder: each emulated monitor's state file needs a folder of its "
+               "own, where its backup record is kept";
+      return false;
+    }
+  }
+  return true;
 }
 
 EmulatedSession::~EmulatedSession() {
@@ -84,9 +135,11 @@ EmulatedSession::~EmulatedSession() {
     wake_.notify_all();
     saver_.join();
   }
-  if (monitor_) {
-    monitor_->KeepStateNow();
-    monitor_->SetStateListener(nullptr);
+  for (const auto& kept : kept_) {
+    if (kept->monitor) {
+      kept->monitor->KeepStateNow();
+      kept->monitor->SetStateListener(nullptr);
+    }
   }
   if (installed_) {
     // The connected-device list holds connections into this bus.
@@ -95,54 +148,80 @@ EmulatedSession::~EmulatedSession() {
     hid::InstallHidBus(nullptr);
     InstallClock(nullptr);
   }
-  if (temporaryFolder_ && !backupFolder_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(backupFolder_, ignored);
+  for (const auto& kept : kept_) {
+    if (kept->temporaryFolder && !kept->backupFolder.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(kept->backupFolder, ignored);
+    }
   }
 }
 
-bool EmulatedSession::LoadState(sim::MonitorState* state, bool* found) {
+bool EmulatedSession::UseBackupFolderOf(std::string_view serial) {
+  for (const auto& kept : kept_) {
+    if (DemoSerial(kept->index) == serial) {
+      backupFolder_ = kept->backupFolder;
+      if (installed_) {
+        SetBackupFolderOverride(backupFolder_.string());
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+sim::EmulatedMonitor& EmulatedSession::MonitorWithSerial(std::string_view serial) {
+  for (const auto& kept : kept_) {
+    if (DemoSerial(kept->index) == serial) {
+      return *kept->monitor;
+    }
+  }
+  return monitor();
+}
+
+bool EmulatedSession::LoadState(Kept& kept, sim::MonitorState* state, bool* found) {
   *found = false;
-  if (stateFile_.empty()) {
+  if (kept.stateFile.empty()) {
     return true;
   }
   std::error_code error;
-  if (!std::filesystem::exists(stateFile_, error) && !error) {
+  if (!std::filesystem::exists(kept.stateFile, error) && !error) {
     return true;  // a new demo monitor; the file is written at its first save
   }
   std::vector<std::uint8_t> bytes;
-  if (ReadWholeFile(stateFile_, kMaxStateBytes, &bytes) != kResultOk) {
-    error_ = stateFile_.string() + ": cannot be read as a state file";
+  if (ReadWholeFile(kept.stateFile, kMaxStateBytes, &bytes) != kResultOk) {
+    error_ = kept.stateFile.string() + ": cannot be read as a state file";
     return false;
   }
   std::string reason;
   if (!sim::DecodeMonitorState(bytes, state, &reason)) {
-    error_ = stateFile_.string() + ": " + reason;
+    error_ = kept.stateFile.string() + ": " + reason;
     return false;
   }
   std::lock_guard lock(saveMutex_);
-  lastWritten_ = bytes;
+  kept.lastWritten = bytes;
   *found = true;
   return true;
 }
 
-void EmulatedSession::WriteState(const sim::MonitorState& state) {
+void EmulatedSession::WriteState(Kept& kept, const sim::MonitorState& state) {
   std::vector<std::uint8_t> bytes = sim::EncodeMonitorState(state);
   std::lock_guard lock(saveMutex_);
-  if (bytes == lastWritten_) {
+  if (bytes == kept.lastWritten) {
     return;
   }
-  const ResultCode code = WriteFileAtomically(stateFile_, bytes);
+  const ResultCode code = WriteFileAtomically(kept.stateFile, bytes);
   if (code != kResultOk) {
-    saveError_ = stateFile_.string() + ": the state cannot be written";
+    saveError_ = kept.stateFile.string() + ": the state cannot be written";
     return;
   }
-  lastWritten_ = std::move(bytes);
+  kept.lastWritten = std::move(bytes);
 }
 
 void EmulatedSession::SaveState() {
-  if (monitor_ && !stateFile_.empty()) {
-    monitor_->KeepStateNow();
+  for (const auto& kept : kept_) {
+    if (kept->monitor && !kept->stateFile.empty()) {
+      kept->monitor->KeepStateNow();
+    }
   }
 }
 
@@ -155,7 +234,7 @@ void EmulatedSession::SaveEverySecond() {
   std::unique_lock lock(saveMutex_);
   while (!wake_.wait_for(lock, kSaveInterval, [this] { return quit_; })) {
     lock.unlock();
-    monitor_->KeepStateNow();
+    SaveState();
     lock.lock();
   }
 }

@@ -7,7 +7,8 @@
 // session lives, and at its end), so a run killed midway resumes on the next start as it
 // would with a real monitor. The backup record of an emulated update lives beside the
 // state file (in a private temporary folder without one), never where a real update
-// looks for its own.
+// looks for its own. Several state files give several monitors on the one bus, each with
+// a serial number of its own (by its place in the list) and its record beside its file.
 #pragma once
 
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -32,45 +34,67 @@ class EmulatedSession {
 
   // The demo monitor: the default emulated monitor, taking sub-image 1 in 512-byte blocks.
   static sim::MonitorConfig DemoMonitorConfig();
+  // The serial number of the session's monitor at `index` (from 0): 20260001, 20260002...
+  static std::string DemoSerial(std::size_t index);
 
   // Loads the state file when it exists (an empty path: no state file) and installs the
   // clock, the bus and the backup folder. When the state file cannot be read, is not a
   // monitor state or cannot be written, Error() says why and nothing is installed.
   explicit EmulatedSession(std::filesystem::path stateFile = {}, std::int64_t speed = kDemoSpeed);
-  // Saves the state a last time and puts back the real bus, clock and backup rule.
+  // One monitor per state file (none given: one without). Two state files in one folder
+  // are refused: each monitor's backup record lives beside its own.
+  explicit EmulatedSession(std::vector<std::filesystem::path> stateFiles,
+                           std::int64_t speed = kDemoSpeed);
+  // Saves the states a last time and puts back the real bus, clock and backup rule.
   ~EmulatedSession();
   EmulatedSession(const EmulatedSession&) = delete;
   EmulatedSession& operator=(const EmulatedSession&) = delete;
 
   // Empty when the session is installed.
   const std::string& Error() const { return error_; }
-  // The last failure to write the state file (empty when every save succeeded).
+  // The last failure to write a state file (empty when every save succeeded).
   std::string SaveError();
-  // Where the backup record of this session lives.
+  // Where the backup record of an update lives now (that of the first monitor, or the one
+  // UseBackupFolderOf chose).
   const std::filesystem::path& BackupFolder() const { return backupFolder_; }
-  // Writes the monitor's state now (nothing without a state file).
+  // Moves the backup record's folder to that of the monitor with this serial number; false
+  // (nothing changed) when no monitor of the session has it.
+  bool UseBackupFolderOf(std::string_view serial);
+  // Writes every monitor's state now (nothing without a state file).
   void SaveState();
 
   sim::EmulatedBus& bus() { return bus_; }
-  sim::EmulatedMonitor& monitor() { return *monitor_; }
+  std::size_t MonitorCount() const { return kept_.size(); }
+  sim::EmulatedMonitor& monitor(std::size_t index = 0) { return *kept_.at(index)->monitor; }
+  // The monitor with this serial number; the first when none has it.
+  sim::EmulatedMonitor& MonitorWithSerial(std::string_view serial);
   FastClock& clock() { return clock_; }
 
  private:
-  bool LoadState(sim::MonitorState* state, bool* found);
-  void WriteState(const sim::MonitorState& state);
+  // One monitor and where it is kept.
+  struct Kept {
+    std::size_t index = 0;
+    std::filesystem::path stateFile;
+    std::filesystem::path backupFolder;
+    bool temporaryFolder = false;
+    std::shared_ptr<sim::EmulatedMonitor> monitor;
+    std::vector<std::uint8_t> lastWritten;  // guarded by saveMutex_
+  };
+
+  bool AddKept(std::size_t index, const std::filesystem::path& stateFile);
+  bool PlaceBackupFolder(Kept& kept);
+  bool LoadState(Kept& kept, sim::MonitorState* state, bool* found);
+  void WriteState(Kept& kept, const sim::MonitorState& state);
   void SaveEverySecond();
 
   FastClock clock_;
-  std::filesystem::path stateFile_;
   std::filesystem::path backupFolder_;
-  bool temporaryFolder_ = false;
   bool installed_ = false;
   std::string error_;
   sim::EmulatedBus bus_;
-  std::shared_ptr<sim::EmulatedMonitor> monitor_;
+  std::vector<std::unique_ptr<Kept>> kept_;
 
-  std::mutex saveMutex_;  // guards what follows
-  std::vector<std::uint8_t> lastWritten_;
+  std::mutex saveMutex_;  // guards what follows and each Kept's lastWritten
   std::string saveError_;
   bool quit_ = false;
   std::condition_variable wake_;

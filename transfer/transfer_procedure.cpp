@@ -76,16 +76,7 @@ ResultCode WriteLoaderSubImage(EngineContext& context, int id, std::uint32_t tar
 // anything on the monitor changes, a sub-image it cannot take ends the update as a file
 // this monitor cannot be updated with, the monitor as it was.
 ResultCode CheckImage1Fits(EngineContext& context) {
-  SubImageInfo info{};
-  if (!HasFileItem(kItemSubImage1, context.updateFile) ||
-      GetFileItem(kItemSubImage1, &info, sizeof info, context.updateFile) != kResultOk) {
-    return kResultOk;
-  }
-  if (!HasBlockChannel(context.device)) {
-    return kErrNoFittingBlock;
-  }
-  const ResultCode code = CheckBlockCapacity(context.device, info.size);
-  return code == kErrImageTooLarge ? kErrNoFittingBlock : code;
+  return lf::CheckImage1Fits(context.device, context.updateFile);
 }
 
 ResultCode RunNewPhase(EngineContext& context) {
@@ -197,6 +188,19 @@ ResultCode RunPhases(EngineContext& context) {
 }
 
 }  // namespace
+
+ResultCode CheckImage1Fits(CHidDevice* device, FileHandle updateFile) {
+  SubImageInfo info{};
+  if (!HasFileItem(kItemSubImage1, updateFile) ||
+      GetFileItem(kItemSubImage1, &info, sizeof info, updateFile) != kResultOk) {
+    return kResultOk;
+  }
+  if (!HasBlockChannel(device)) {
+    return kErrNoFittingBlock;
+  }
+  const ResultCode code = CheckBlockCapacity(device, info.size);
+  return code == kErrImageTooLarge ? kErrNoFittingBlock : code;
+}
 
 ResultCode RunUpdate(CHidDevice* device, ProgressRecord* record, FileHandle updateFile,
                      FileHandle backupRecord) {

@@ -19,4 +19,10 @@ namespace lf {
 ResultCode RunUpdate(CHidDevice* device, ProgressRecord* record, FileHandle updateFile,
                      FileHandle backupRecord);
 
+// What only the monitor can tell: whether the package's sub-image 1 fits its block channel.
+// Reads the channel's block size and count and writes nothing: kErrNoFittingBlock when it
+// does not fit (or the monitor has no block channel), the channel's codes when the monitor
+// cannot tell, 0 otherwise (also for a package without sub-image 1).
+ResultCode CheckImage1Fits(CHidDevice* device, FileHandle updateFile);
+
 }  // namespace lf

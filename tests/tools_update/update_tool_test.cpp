@@ -45,6 +45,19 @@ std::string Quoted(const fs::path& path) {
   return "'" + path.string() + "'";
 }
 
+std::string ReadFile(const fs::path& path) {
+  std::string bytes;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+      bytes.append(buffer, n);
+    }
+    std::fclose(file);
+  }
+  return bytes;
+}
+
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -153,8 +166,8 @@ TEST_F(UpdateToolTest, HelpListsTheOptionsAndExitStatusesInEitherLanguage) {
       const ToolRun run = Run(help, language);
       EXPECT_EQ(run.exitCode, 0) << run.output;
       EXPECT_TRUE(Contains(run.out, Text(1161, catalogue))) << run.out;
-      for (const char* option :
-           {"--emulated[=STATE_FILE]", "--list", "--discard-interrupted", "--yes", "--json"}) {
+      for (const char* option : {"--emulated[=STATE_FILE]", "--list", "--discard-interrupted",
+                                 "--yes", "--json", "--check", "--serial", "--all", "--from"}) {
         EXPECT_TRUE(Contains(run.out, option)) << option;
       }
     }
@@ -182,6 +195,12 @@ TEST_F(UpdateToolTest, UsageErrorsExitWithTwoAndSayWhatIsWrongInTheUsersLanguage
       {"--list --discard-interrupted", kNotTogether, "--list", "--discard-interrupted"},
       {"--discard-interrupted --json", kNotTogether, "--json", "--discard-interrupted"},
       {"--emulated STATE x.pnu", kNotExpected, "x.pnu", nullptr},  // a state file takes '='
+      {"--check", kFileRequired, nullptr, nullptr},
+      {"--all --serial 20260001 x.pnu", kNotTogether, "--all", "--serial"},
+      {"--from . x.pnu", kNotTogether, "--from", "FILE.pnu"},
+      {"--list --check", kNotTogether, "--check", "--list"},
+      {"--list --serial 20260001", kNotTogether, "--serial", "--list"},
+      {"--discard-interrupted --all", kNotTogether, "--all", "--discard-interrupted"},
   };
   for (const auto& [language, catalogue] :
        {std::pair{"en", TextLanguage::kEnglish}, std::pair{"ja", TextLanguage::kJapanese}}) {
@@ -425,6 +444,59 @@ TEST_F(UpdateToolTest, AFileAlreadyAppliedExitsWithSixAndSaysSoInJson) {
   EXPECT_EQ(summary["version_before"], kSampleResultVersion);
   EXPECT_EQ(summary["message"], Text(553));
   EXPECT_FALSE(RecordBesideState());
+}
+
+// Two state files: two monitors on one bus, told apart by their serial numbers. The tool
+// never guesses between them; --check reads without changing either state file.
+TEST_F(UpdateToolTest, TwoEmulatedMonitorsAreChosenBySerialNeverGuessed) {
+  fs::create_directory(folder_ / "second");
+  const fs::path second = folder_ / "second" / "monitor.state";
+  const std::string both = Emulated() + "--emulated=" + Quoted(second) + " ";
+  ASSERT_EQ(Run(both + "--list").exitCode, 0);
+  const std::string firstBefore = ReadFile(stateFile_);
+  const std::string secondBefore = ReadFile(second);
+
+  for (const char* arguments : {"", "--check ", "--discard-interrupted"}) {
+    SCOPED_TRACE(arguments);
+    const bool takesFile = std::string(arguments) != "--discard-interrupted";
+    const ToolRun guessed =
+        Run(both + arguments + (takesFile ? Quoted(LF_SAMPLE_PNU) : std::string()));
+    EXPECT_EQ(guessed.exitCode, 7) << guessed.output;
+    EXPECT_TRUE(Contains(guessed.output, "KT304A (S/N:20260002)")) << guessed.output;
+    EXPECT_TRUE(Contains(guessed.output, Text(1501))) << guessed.output;
+  }
+  const ToolRun missing = Run(both + "--check --serial 20269999 " + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(missing.exitCode, 3) << missing.output;
+
+  const ToolRun checked = Run(both + "--check --json --serial 20260002 " + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(checked.exitCode, 0) << checked.output;
+  const nlohmann::json verdict = nlohmann::json::parse(checked.out);
+  EXPECT_EQ(verdict["would_apply"], true);
+  EXPECT_EQ(verdict["monitor"]["serial"], "20260002");
+  EXPECT_EQ(verdict["version_after"], kSampleResultVersion);
+  EXPECT_EQ(ReadFile(stateFile_), firstBefore);
+  EXPECT_EQ(ReadFile(second), secondBefore);
+  EXPECT_FALSE(RecordBesideState());
+  EXPECT_FALSE(fs::exists(second.parent_path() / ".backup"));
+
+  const ToolRun updated = Run(both + "--json --serial 20260002 " + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(updated.exitCode, 0) << updated.output;
+  EXPECT_EQ(ReadFile(stateFile_), firstBefore) << "only the chosen monitor is written";
+  const ToolRun all = Run(both + "--all --json " + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(all.exitCode, 0) << all.output;
+  const nlohmann::json each = nlohmann::json::parse(all.out);
+  ASSERT_EQ(each.size(), 2u);
+  EXPECT_EQ(each[0]["result"], "0x00000000");
+  EXPECT_EQ(each[1]["already_applied"], true);
+  EXPECT_EQ(Run(both + "--all " + Quoted(LF_SAMPLE_PNU)).exitCode, 6);
+}
+
+TEST_F(UpdateToolTest, TwoStateFilesInOneFolderAreRefused) {
+  const std::string both =
+      Emulated() + "--emulated=" + Quoted(stateFile_.parent_path() / "other.state") + " ";
+  const ToolRun run = Run(both + "--list");
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "needs a folder of its own")) << run.output;
 }
 
 TEST_F(UpdateToolTest, AStateFileThatIsNotAMonitorsIsRefusedAndLeftAlone) {

@@ -36,8 +36,17 @@ JsonOutput::~JsonOutput() {
   }
 }
 
+void JsonOutput::EndList() {
+  listing_ = false;
+  Write(list_);
+}
+
 void JsonOutput::Write(const nlohmann::json& object) {
   if (savedStdout_ < 0) {
+    return;
+  }
+  if (listing_) {
+    list_.push_back(object);
     return;
   }
   std::fflush(stdout);
@@ -61,6 +70,7 @@ nlohmann::json UpdateSummary(ResultCode code, const UpdateRoad& road) {
   summary["version_before"] = road.versionBefore();
   summary["version_after"] = road.versionAfter();
   summary["monitor"] = {{"model", road.model()}, {"serial", road.serial()}};
+  summary["file"] = road.file().string();
   summary["stage"] = road.backup().record != FileHandle{} ? road.backup().stage : 0;
   return summary;
 }

@@ -19,11 +19,19 @@ class JsonOutput {
   JsonOutput& operator=(const JsonOutput&) = delete;
 
   bool enabled() const { return savedStdout_ >= 0; }
-  // Writes the object on the real standard output (nothing when not enabled).
+  // Writes the object on the real standard output (nothing when not enabled); between
+  // BeginList and EndList it is kept instead, and EndList writes them all as one array.
   void Write(const nlohmann::json& object);
+  void BeginList() {
+    list_ = nlohmann::json::array();
+    listing_ = true;
+  }
+  void EndList();
 
  private:
   int savedStdout_ = -1;
+  bool listing_ = false;
+  nlohmann::json list_;
 };
 
 // The summary of an update run: result code and message, versions before and after, the

@@ -17,6 +17,7 @@
 #include "tools/lumaflash-update/discard_interrupted.h"
 #include "tools/lumaflash-update/emulated_power_cycle.h"
 #include "tools/lumaflash-update/exit_status.h"
+#include "tools/lumaflash-update/fleet_command.h"
 #include "tools/lumaflash-update/interrupt_watch.h"
 #include "tools/lumaflash-update/json_summary.h"
 #include "tools/lumaflash-update/monitor_access.h"
@@ -60,7 +61,8 @@ int RunUpdate(const UpdateOptions& options, lf::EmulatedSession* session, JsonOu
   InterruptWatch interrupts(session == nullptr);
   std::unique_ptr<PowerCycle> powerCycle;
   if (session != nullptr) {
-    powerCycle = std::make_unique<EmulatedPowerCycle>(session->monitor());
+    powerCycle =
+        std::make_unique<EmulatedPowerCycle>(session->MonitorWithSerial(options.fleet.serial));
   } else {
     powerCycle = std::make_unique<UserPowerCycle>(
         kPowerCycleTimeoutMs, [&interrupts] { return interrupts.StopWanted(); });
@@ -69,6 +71,7 @@ int RunUpdate(const UpdateOptions& options, lf::EmulatedSession* session, JsonOu
   UpdateRoad road(options.file, *powerCycle);
   road.SetConfirmation(askFirst ? &consent : nullptr);
   road.SetInterruptWatch(&interrupts);
+  road.ChooseMonitor(options.fleet.chosenModel, options.fleet.serial);
   const lf::ResultCode code = road.Run();
   json.Write(UpdateSummary(code, road));
   return ExitStatusOf(code, road);
@@ -93,16 +96,24 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<lf::EmulatedSession> session;
   if (options.emulated) {
-    session = std::make_unique<lf::EmulatedSession>(options.stateFile);
+    session = std::make_unique<lf::EmulatedSession>(options.stateFiles);
     if (!session->Error().empty()) {
       PrintNote(kTextSessionFailed, lf::EscapeControls(session->Error()));
       json.Write(EarlySummary(lf::kErrFailed, session->Error()));
       return kExitFailed;
     }
     PrintNote(kTextEmulated);
-    if (!options.stateFile.empty()) {
-      PrintNote(kTextStateFile, lf::EscapeControls(options.stateFile.string()));
+    for (const auto& stateFile : options.stateFiles) {
+      if (!stateFile.empty()) {
+        PrintNote(kTextStateFile, lf::EscapeControls(stateFile.string()));
+      }
     }
+  }
+  const auto updateOne = [&](const UpdateOptions& one) {
+    return RunUpdate(one, session.get(), json);
+  };
+  if (const auto status = RunFleetCommand(options, session.get(), json, updateOne)) {
+    return *status;
   }
   switch (options.action) {
     case UpdateAction::kList:

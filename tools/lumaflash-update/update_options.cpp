@@ -21,7 +21,6 @@ constexpr std::uint16_t kTextHelpDiscard = 1165;
 constexpr std::uint16_t kTextHelpYes = 1166;
 constexpr std::uint16_t kTextHelpJson = 1167;
 constexpr std::uint16_t kTextSeeHelp = 1180;
-constexpr std::uint16_t kTextFileRequired = 1181;
 constexpr std::uint16_t kTextTakesNoFile = 1182;
 constexpr std::uint16_t kTextNotTogether = 1183;
 constexpr std::uint16_t kTextNotExpected = 1184;
@@ -29,10 +28,15 @@ constexpr std::uint16_t kTextNotExpected = 1184;
 // The options that name an action other than the update, and what they refuse; empty when
 // they go together.
 std::string Conflict(const UpdateOptions& options, bool haveFile) {
-  if (options.action == UpdateAction::kUpdate) {
-    return haveFile ? std::string() : LoadText(kTextFileRequired);
+  const char* action = options.action == UpdateAction::kUpdate ? ""
+                       : options.action == UpdateAction::kList ? "--list"
+                                                               : "--discard-interrupted";
+  if (const std::string fleet = FleetConflict(options.fleet, action, haveFile); !fleet.empty()) {
+    return fleet;
   }
-  const char* action = options.action == UpdateAction::kList ? "--list" : "--discard-interrupted";
+  if (options.action == UpdateAction::kUpdate) {
+    return {};
+  }
   if (haveFile) {
     return FormatText(LoadText(kTextTakesNoFile), {action});
   }
@@ -74,9 +78,9 @@ std::optional<int> ParseUpdateOptions(int argc, const char* const* argv, UpdateO
   app.footer(LoadText(kTextExitStatuses));
   app.formatter(std::make_shared<HelpFormatter>());
   std::string file;
-  std::string stateFile;
+  std::vector<std::string> stateFiles;
   app.add_option("FILE.pnu", file, LoadText(kTextHelpFile));
-  CLI::Option* emulated = app.add_flag("--emulated{}", stateFile, LoadText(kTextHelpEmulated))
+  CLI::Option* emulated = app.add_flag("--emulated{}", stateFiles, LoadText(kTextHelpEmulated))
                               ->type_name("[=STATE_FILE]");
   bool listWanted = false;
   bool discardWanted = false;
@@ -86,6 +90,7 @@ std::optional<int> ParseUpdateOptions(int argc, const char* const* argv, UpdateO
   app.add_flag("--yes,-y", options->yes, LoadText(kTextHelpYes));
   app.add_flag("--json", options->json, LoadText(kTextHelpJson));
   list->excludes(discard);
+  AddFleetOptions(app, &options->fleet);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
@@ -94,7 +99,8 @@ std::optional<int> ParseUpdateOptions(int argc, const char* const* argv, UpdateO
     return UsageError(ParseFailure(error, app));
   }
   options->emulated = emulated->count() > 0;
-  options->stateFile = stateFile;
+  options->stateFiles.assign(stateFiles.begin(), stateFiles.end());
+  options->stateFile = stateFiles.empty() ? std::string() : stateFiles.front();
   options->action = listWanted      ? UpdateAction::kList
                     : discardWanted ? UpdateAction::kDiscardInterrupted
                                     : UpdateAction::kUpdate;

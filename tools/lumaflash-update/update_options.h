@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "tools/lumaflash-update/fleet_options.h"
 
 namespace lf::update_tool {
 
@@ -16,9 +19,11 @@ struct UpdateOptions {
   UpdateAction action = UpdateAction::kUpdate;
   bool emulated = false;
   std::filesystem::path stateFile;  // with emulated; empty: the state is forgotten at exit
-  std::filesystem::path file;       // the update file (kUpdate only)
-  bool yes = false;                 // no questions: the answer is yes
-  bool json = false;                // one JSON object on standard output
+  std::vector<std::filesystem::path> stateFiles;  // every --emulated=STATE_FILE, in order
+  std::filesystem::path file;                     // the update file (kUpdate only)
+  bool yes = false;                               // no questions: the answer is yes
+  bool json = false;                              // one JSON object on standard output
+  FleetOptions fleet;                             // --check, --serial, --all, --from
 };
 
 // Parses the arguments. nullopt when the program is to run with `options`; otherwise the

@@ -38,6 +38,14 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   // Asks for the user's consent before the transfer starts; without one (the emulated
   // monitor) the transfer starts at once. A declined update changes nothing on the monitor.
   void SetConfirmation(UpdateConfirmation* confirmation) { confirmation_ = confirmation; }
+  // The monitor to update by its model and serial number, when several are connected (both
+  // empty: the only one). A recorded interrupted update names its own monitor instead.
+  void ChooseMonitor(const std::string& model, const std::string& serial) {
+    if (!model.empty() && !serial.empty()) {  // a text set, even empty, is never read again
+      monitor_.SetModelName(model);
+      monitor_.SetSerialNumber(serial);
+    }
+  }
   // Ctrl-C and SIGTERM: asked while the worker writes, and before the transfer starts.
   void SetInterruptWatch(InterruptWatch* interrupts) { interrupts_ = interrupts; }
 
@@ -45,6 +53,7 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   bool interrupted() const { return interrupted_; }
   bool declined() const { return declined_; }
   const BackupRecord& backup() const { return backup_; }
+  const std::filesystem::path& file() const { return file_; }
   const std::string& model() const { return model_; }
   const std::string& serial() const { return serial_; }
   // The version in display form before the update and once it is verified (else empty).
