@@ -42,6 +42,12 @@ endforeach()
 install(FILES ${lf_res}/icons/lumaflash.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${LF_APP_ID}.svg)
 
+# The Ansible collection lumaflash.monitor, where ansible-core looks for the system's
+# collections (its modules drive lumaflash-update on the managed machine).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/integrations/ansible/lumaflash/monitor/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/ansible/collections/ansible_collections/lumaflash/monitor
+        PATTERN __pycache__ EXCLUDE PATTERN .flake8 EXCLUDE PATTERN *.tar.gz EXCLUDE)
+
 # Copyright and the package's change log (compressed without a time stamp, as Debian wants).
 set(lf_doc ${CMAKE_INSTALL_DATADIR}/doc/lumaflash)
 configure_file(${lf_res}/package/changelog.in ${lf_out}/package/changelog @ONLY)

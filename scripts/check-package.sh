@@ -102,6 +102,22 @@ out="$(as_user lumaflash-update --emulated /usr/share/lumaflash/sample.pnu 2>&1)
   fail "the installed lumaflash-update failed on the sample: $out"
 grep -q "Complete" <<<"$out" || fail "the installed lumaflash-update did not complete: $out"
 
+echo "-- the installed Ansible collection"
+collection=/usr/share/ansible/collections/ansible_collections/lumaflash/monitor
+[ -f "$collection/plugins/modules/update.py" ] && [ -f "$collection/galaxy.yml" ] ||
+  fail "the Ansible collection is not installed under $collection"
+if command -v ansible-doc >/dev/null; then
+  # Python keeps no byte code under /usr, and ansible-doc its own files in a home of its own.
+  mkdir "$work/ansible-home"
+  for module in update info; do
+    HOME="$work/ansible-home" PYTHONDONTWRITEBYTECODE=1 ansible-doc "lumaflash.monitor.$module" \
+      >/dev/null 2>"$work/ansible-doc.err" ||
+      fail "ansible-doc does not render the installed lumaflash.monitor.$module: $(cat "$work/ansible-doc.err")"
+  done
+else
+  echo "ansible-doc is not installed: the installed collection is not rendered"
+fi
+
 echo "-- the installed window program, run by root, whom nothing stops from writing /usr"
 # The X server and the buses around the program keep their own files in a home of theirs.
 mkdir "$work/harness-home"

@@ -18,6 +18,9 @@ packages=(
   help2man lintian desktop-file-utils appstream libxml2-utils shared-mime-info udev
   # the acceptance test: an X server, the session and accessibility buses, AT-SPI from Python
   xvfb xauth dbus at-spi2-core python3-pyatspi
+  # the fleet test: a real ansible-playbook, over SSH to an sshd of its own, and the
+  # collection's Python checked by flake8
+  ansible-core openssh-server flake8
   # the VM that runs the real-kernel HID tests
   qemu-system-x86 linux-image-amd64 busybox-static cpio xz-utils
 )
