@@ -15,9 +15,10 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
   // A flag whose value only comes after '=': a word after a bare --emulated is the update
   // file, never the state file.
   CLI::Option* emulated =
-      app.add_flag("--emulated{}", options->stateFile,
+      app.add_flag("--emulated{}", options->stateFiles,
                    "Run against the built-in emulated monitor, never a real one; with "
-                   "=STATE_FILE it keeps its firmware, versions and settings there across runs")
+                   "=STATE_FILE it keeps its firmware, versions and settings there across runs; "
+                   "given again, one more emulated monitor on the same bus")
           ->type_name("[=STATE_FILE]");
   app.add_option("file", options->file, "Update file to check once the window is ready")
       ->type_name("FILE.pnu");

@@ -1,4 +1,4 @@
-// The command line of the program: lumaflash [--emulated[=STATE_FILE]] [FILE.pnu], plus
+// The command line of the program: lumaflash [--emulated[=STATE_FILE]]... [FILE.pnu], plus
 // --help and --version. The state file is given only as --emulated=STATE_FILE, so a file
 // named on its own is always the update file, wherever it stands.
 #pragma once
@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lf {
 
@@ -14,8 +15,9 @@ struct AppOptions {
   std::string file;
   // Run against the built-in emulated monitor.
   bool emulated = false;
-  // Where the emulated monitor keeps its state across runs; empty for none.
-  std::string stateFile;
+  // Where each emulated monitor keeps its state across runs, in the order given (one
+  // monitor per --emulated on one bus); an empty path for one without a state file.
+  std::vector<std::string> stateFiles;
 };
 
 inline constexpr char kVersionText[] = "Lumaflash Version 1.0.0";

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_options.h"
 #include "app/lumaflash_user_dlg.h"
@@ -54,7 +56,8 @@ int CLumaflashUserApp::Run(int argc, char** argv) {
   std::unique_ptr<EmulatedSession> emulated;
   CLumaflashUserDlg::Setup setup;
   if (options.emulated) {
-    emulated = std::make_unique<EmulatedSession>(options.stateFile);
+    emulated = std::make_unique<EmulatedSession>(
+        std::vector<std::filesystem::path>(options.stateFiles.begin(), options.stateFiles.end()));
     if (!emulated->Error().empty()) {
       return RefuseStart(emulated->Error());
     }

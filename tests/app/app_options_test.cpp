@@ -39,17 +39,18 @@ TEST(AppOptionsTest, EachCommandLineGivesItsOptions) {
     std::vector<const char*> arguments;
     std::string file;
     bool emulated;
-    std::string stateFile;
+    std::vector<std::string> stateFiles;
   } cases[] = {
-      {{}, "", false, ""},
-      {{"X.pnu"}, "X.pnu", false, ""},
-      {{"--emulated"}, "", true, ""},
-      {{"--emulated", "X.pnu"}, "X.pnu", true, ""},
-      {{"X.pnu", "--emulated"}, "X.pnu", true, ""},
-      {{"--emulated=S"}, "", true, "S"},
-      {{"--emulated=S", "X.pnu"}, "X.pnu", true, "S"},
-      {{"X.pnu", "--emulated=/tmp/a b"}, "X.pnu", true, "/tmp/a b"},
-      {{"--", "--emulated"}, "--emulated", false, ""},
+      {{}, "", false, {}},
+      {{"X.pnu"}, "X.pnu", false, {}},
+      {{"--emulated"}, "", true, {""}},
+      {{"--emulated", "X.pnu"}, "X.pnu", true, {""}},
+      {{"X.pnu", "--emulated"}, "X.pnu", true, {""}},
+      {{"--emulated=S"}, "", true, {"S"}},
+      {{"--emulated=S", "X.pnu"}, "X.pnu", true, {"S"}},
+      {{"X.pnu", "--emulated=/tmp/a b"}, "X.pnu", true, {"/tmp/a b"}},
+      {{"--emulated=a/S", "X.pnu", "--emulated=b/S"}, "X.pnu", true, {"a/S", "b/S"}},
+      {{"--", "--emulated"}, "--emulated", false, {}},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -61,7 +62,7 @@ TEST(AppOptionsTest, EachCommandLineGivesItsOptions) {
     EXPECT_EQ(parsed.status, std::nullopt) << parsed.err;
     EXPECT_EQ(parsed.options.file, c.file);
     EXPECT_EQ(parsed.options.emulated, c.emulated);
-    EXPECT_EQ(parsed.options.stateFile, c.stateFile);
+    EXPECT_EQ(parsed.options.stateFiles, c.stateFiles);
     EXPECT_EQ(parsed.out, "");
     EXPECT_EQ(parsed.err, "");
   }
