@@ -491,6 +491,30 @@ TEST_F(UpdateToolTest, TwoEmulatedMonitorsAreChosenBySerialNeverGuessed) {
   EXPECT_EQ(Run(both + "--all " + Quoted(LF_SAMPLE_PNU)).exitCode, 6);
 }
 
+// An update of the second monitor killed while it runs its loader: its record lives beside
+// its own state file, --serial finds it again although the loader does not show the serial
+// number, and the first monitor's record folder stays empty.
+TEST_F(UpdateToolTest, AnInterruptedUpdateOfTheSecondMonitorResumesBySerial) {
+  fs::create_directory(folder_ / "second");
+  const fs::path second = folder_ / "second" / "monitor.state";
+  const std::string both = Emulated() + "--emulated=" + Quoted(second) + " ";
+  ASSERT_EQ(Run(both + "--list").exitCode, 0);
+  const std::string firstBefore = ReadFile(stateFile_);
+
+  RunUntil(both + "--serial 20260002 " + Quoted(LF_SAMPLE_PNU), Text(1173), SIGKILL);
+  ASSERT_TRUE(fs::exists(second.parent_path() / ".backup"));
+  EXPECT_FALSE(RecordBesideState());
+  const ToolRun none = Run(both + "--discard-interrupted --serial 20260001");
+  EXPECT_EQ(none.exitCode, 0) << none.output;
+  EXPECT_TRUE(Contains(none.output, Text(1112))) << none.output;
+
+  const ToolRun resumed = Run(both + "--serial 20260002 " + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.output;
+  EXPECT_TRUE(Contains(resumed.output, CompleteText(TextLanguage::kEnglish))) << resumed.output;
+  EXPECT_FALSE(fs::exists(second.parent_path() / ".backup"));
+  EXPECT_EQ(ReadFile(stateFile_), firstBefore);
+}
+
 TEST_F(UpdateToolTest, TwoStateFilesInOneFolderAreRefused) {
   const std::string both =
       Emulated() + "--emulated=" + Quoted(stateFile_.parent_path() / "other.state") + " ";

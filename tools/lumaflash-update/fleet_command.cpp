@@ -43,16 +43,36 @@ nlohmann::json MonitorSummary(const ListedMonitor& m, int status, const std::str
   return summary;
 }
 
-// The serial number of an interrupted update recorded where this monitor's record lives
-// and made on another monitor; empty when there is none.
-std::string OtherMonitorRecorded(const ListedMonitor& m) {
+// The serial number of the monitor whose interrupted update is recorded where the record
+// lives now; empty when none is (or it cannot be read).
+std::string RecordedSerial() {
   if (!BackupFileExists(ExecutablePath)) {
     return {};
   }
   BackupRecord record;
   const bool loaded = LoadBackupRecord(&record, UpdateFileStore(), ExecutablePath) == kResultOk;
   ReleaseUpdateFiles();
-  return loaded && record.serial != m.serial ? record.serial : std::string();
+  return loaded ? record.serial : std::string();
+}
+
+// The serial number of an interrupted update recorded where this monitor's record lives
+// and made on another monitor; empty when there is none.
+std::string OtherMonitorRecorded(const ListedMonitor& m) {
+  const std::string recorded = RecordedSerial();
+  return recorded != m.serial ? recorded : std::string();
+}
+
+// An update of the monitor with --serial whose own interrupted update is recorded: the road
+// resumes it as a plain run does, also while the monitor still runs its loader (and so is
+// not listed with its serial number).
+bool ResumesRecordedUpdate(const UpdateOptions& options, EmulatedSession* session) {
+  if (options.fleet.check || options.fleet.all || options.fleet.serial.empty()) {
+    return false;
+  }
+  if (session != nullptr && !session->UseBackupFolderOf(options.fleet.serial)) {
+    return false;
+  }
+  return RecordedSerial() == options.fleet.serial;
 }
 
 // What one monitor of the command ended with, for the closing summary.
@@ -186,6 +206,9 @@ std::optional<int> RunFleetCommand(const UpdateOptions& options, EmulatedSession
       return std::nullopt;
     }
     return RefuseWhenSeveral(session, json);
+  }
+  if (ResumesRecordedUpdate(options, session)) {
+    return std::nullopt;
   }
   const MonitorChoice choice = ChooseMonitors(options.fleet.serial, options.fleet.all);
   if (choice.exitStatus) {
