@@ -271,7 +271,8 @@ expect_recap "$work/check.log" "check mode" 1 0
 for i in $(seq 1 "$hosts"); do
   h="$work/round2/h$i"
   cmp -s "$h/monitor/monitor.state" "$h/before.state" || fail "check mode changed the state of h$i"
-  [ ! -e "$h/monitor/.backup" ] || fail "check mode left a backup record on h$i"
+  records=$(find "$h" -name .backup)
+  [ -z "$records" ] || fail "check mode left a backup record on h$i: $records"
 done
 pass "check mode on fresh states: $hosts would change, every state file byte-identical"
 
