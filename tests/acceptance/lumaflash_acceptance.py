@@ -8,11 +8,13 @@ Run it inside an X server and a session bus (scripts/acceptance.sh does both). I
 the accessibility bus, then `PROGRAM --emulated=STATE_FILE` with every per-user folder in
 a temporary folder that is removed afterwards (with --home, the program's home is FOLDER
 instead, which is kept, and its configuration, cache, data and state folders are the
-defaults under it), and goes the whole road: the notice (OK),
+defaults under it), and goes the whole road: the notice (Enter),
 the monitor selection (OK), Select File, the file dialog (the package's path typed into
-"File name:", Open), Update, the warning (both boxes ticked, Execute), the completion
-message with the new version, OK, and the program's exit status 0. Every wait is bounded;
-the whole run is bounded by --timeout.
+"File name:", Open), Update, the warning (both boxes ticked, Execute), the progress bar
+read every 50 ms and never seen to move back, the completion message with the new version,
+OK, and the program's exit status 0. Then a second start under Japanese as far as the file
+dialog, whose buttons must be Japanese. Every wait is bounded; the whole run is bounded by
+--timeout.
 """
 
 import argparse
@@ -88,7 +90,7 @@ class Run:
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_ACCESSIBILITY": "1",
             "QT_QPA_PLATFORM": "xcb",
-            "LANGUAGE": "en",
+            "LANGUAGE": getattr(self, "language", "en"),
             "LC_ALL": "C.UTF-8",
             "LANG": "C.UTF-8",
         })
@@ -199,6 +201,19 @@ def enabled(acc):
     return state.contains(pyatspi.STATE_ENABLED) and state.contains(pyatspi.STATE_SENSITIVE)
 
 
+def active(acc):
+    try:
+        return acc.getState().contains(pyatspi.STATE_ACTIVE)
+    except Exception:
+        return False
+
+
+def key_enter():
+    """Presses and releases Enter on the X server (XTest), to the window with the focus."""
+    return_keysym = 0xFF0D
+    pyatspi.Registry.generateKeyboardEvent(return_keysym, None, pyatspi.KEY_SYM)
+
+
 def checked(acc):
     return acc.getState().contains(pyatspi.STATE_CHECKED)
 
@@ -270,7 +285,18 @@ def accept_notice(run):
     notice = run.wait_for("the pre-update notice",
                           lambda: run.window_with(pyatspi.ROLE_LABEL, text(400)), 60)
     log("notice: \"" + text(400)[:40] + "...\"")
-    press(find(notice, pyatspi.ROLE_PUSH_BUTTON, text(252)))
+    # As a person at the keyboard goes on: Enter, with the focus where the notice put it.
+    run.wait_for("the notice active", lambda: active(notice), 10)
+    key_enter()
+    run.wait_for("the notice gone after Enter",
+                 lambda: run.window_with(pyatspi.ROLE_LABEL, text(400)) is None, 10)
+    log("notice: Enter goes on")
+
+
+def accept_notice_with_ok(run, texts):
+    notice = run.wait_for("the pre-update notice",
+                          lambda: run.window_with(pyatspi.ROLE_LABEL, texts["400"]), 60)
+    press(find(notice, pyatspi.ROLE_PUSH_BUTTON, texts["252"]))
 
 
 def choose_monitor(run):
@@ -356,28 +382,54 @@ def confirm_warning(run):
     press(execute)
 
 
+def sample_progress(run, window, until, timeout):
+    """Reads the progress bar (found by its accessible name) every 50 ms until until()
+    gives something; fails as soon as the bar shows less than it showed before."""
+    bar = find(window, pyatspi.ROLE_PROGRESS_BAR, text(1202))
+    if bar is None:
+        raise Failure(f"the main window has no progress bar named \"{text(1202)}\"")
+    values = []
+    limit = time.monotonic() + min(timeout, max(run.remaining(), 0))
+    while True:
+        if run.process.poll() is not None:
+            raise Failure(f"the program ended with status {run.process.returncode} during "
+                          "the update")
+        try:
+            value = bar.queryValue().currentValue
+        except Exception:
+            value = None
+        if value is not None:
+            if values and value < values[-1]:
+                raise Failure(f"the progress bar moved back from {values[-1]:.0f} to {value:.0f}")
+            values.append(value)
+        try:
+            found = until()
+        except Exception:
+            found = None
+        if found not in (None, False):
+            return found, values
+        if time.monotonic() >= limit:
+            raise Failure(f"the end of the update: not seen within {timeout:.0f} s")
+        time.sleep(0.05)
+
+
 def await_completion(run, window, new_version):
     expected = text(501).replace("%s", new_version)
-    progress = {"highest": 0.0}
 
     def completion():
-        bar = find(window, pyatspi.ROLE_PROGRESS_BAR)
-        if bar is not None:
-            try:
-                progress["highest"] = max(progress["highest"], bar.queryValue().currentValue)
-            except Exception:
-                pass
         # A message box: the completion, or an error that ends the road early.
         for candidate in run.windows():
             if candidate.getRole() == pyatspi.ROLE_ALERT:
                 return candidate, all_texts(candidate)
         return None
 
-    message, texts = run.wait_for("the completion message", completion, 240)
+    (message, texts), values = sample_progress(run, window, completion, 240)
     if expected not in texts:
         raise Failure(f"expected the message \"{expected}\", the program shows {texts}")
-    log(f"message: \"{expected}\" (progress bar reached {progress['highest']:.0f})")
-    if progress["highest"] <= 0:
+    highest = max(values, default=0)
+    log(f"message: \"{expected}\" (progress bar read {len(values)} times every 50 ms, "
+        f"never back, reached {highest:.0f})")
+    if highest <= 0:
         raise Failure("the progress bar was never seen to move")
     press(find(message, pyatspi.ROLE_PUSH_BUTTON, text(252)))
 
@@ -391,6 +443,56 @@ def await_exit(run):
     if status != 0:
         raise Failure(f"the program ended with status {status}")
     log("the program ended with status 0")
+
+
+# -- Japanese ---------------------------------------------------------------------------
+
+JAPANESE = re.compile(r"[\u3040-\u30ff\u4e00-\u9fff]")
+
+
+def japanese_file_dialog(program, package, deadline):
+    """A second start under Japanese, as far as the file dialog: its Open and Cancel
+    buttons speak Japanese too (Qt's own translation), then the program is ended."""
+    with open(os.path.join(REPO, "res", "text", "ja.json"), encoding="utf-8") as f:
+        texts = json.load(f)
+    run = Run(program, package, None, deadline)
+    run.language = "ja"
+    try:
+        run.start()
+        run.wait_for("the Japanese program on the accessibility bus", run.application, 60)
+        accept_notice_with_ok(run, texts)
+        selection = run.wait_for("the monitor selection",
+                                 lambda: run.window_with(pyatspi.ROLE_LABEL, texts["251"]), 30)
+        press(find(selection, pyatspi.ROLE_PUSH_BUTTON, texts["252"]))
+
+        def select_file_enabled():
+            for window in run.windows():
+                button = find(window, pyatspi.ROLE_PUSH_BUTTON, texts["151"])
+                if button is not None and enabled(button):
+                    return button
+            return None
+
+        press(run.wait_for("ファイル選択 enabled", select_file_enabled, 60))
+
+        def file_dialog_buttons():
+            for window in run.windows():
+                if find(window, pyatspi.ROLE_TEXT) is None or find(window, pyatspi.ROLE_LABEL,
+                                                                    texts["151"]) is not None:
+                    continue
+                names = [b.name for b in find_all(window, pyatspi.ROLE_PUSH_BUTTON)]
+                if names:
+                    return names
+            return None
+
+        names = run.wait_for("the file dialog", file_dialog_buttons, 30)
+        english = [n for n in names if n.replace("&", "") in ("Open", "Cancel")]
+        spoken = [n for n in names if JAPANESE.search(n)]
+        if english or len(spoken) < 2:
+            raise Failure(f"the file dialog's buttons should be Japanese, they are {names}")
+        log(f"Japanese file dialog: buttons {spoken}")
+    finally:
+        run.stop()
+        run.remove_folder()
 
 
 # -- the accessibility bus -------------------------------------------------------------
@@ -477,6 +579,7 @@ def main():
         await_exit(run)
         if not os.path.isfile(run.state_file):
             raise Failure("the emulated monitor's state file was not written")
+        japanese_file_dialog(program, package, deadline)
         log("passed")
         return 0
     except Failure as failure:
