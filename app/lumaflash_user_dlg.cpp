@@ -64,6 +64,7 @@ CLumaflashUserDlg::CLumaflashUserDlg(Setup setup, QWidget* parent)
     : CTemplateDialog(kTemplateId, parent),
       setup_(std::move(setup)),
       bookkeeping_(m_monitor, m_backup, setup_.executablePath) {
+  SetMainWindow();
   // The engine's process-wide record starts afresh with the window, as with the program.
   GetEngineContext() = EngineContext{};
   GetEngineContext().executablePath = setup_.executablePath;
@@ -209,7 +210,7 @@ bool CLumaflashUserDlg::TakesFiles() const {
   // file dialog, a message, the About box).
   const QWidget* selectFile = Control(kIdSelectFile);
   return selectFile != nullptr && selectFile->isEnabled() && m_pFileThread == nullptr &&
-         QApplication::activeModalWidget() == this;
+         QApplication::activeModalWidget() == nullptr;
 }
 
 void CLumaflashUserDlg::TakeFile(const QString& path) {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -28,7 +29,11 @@ bool CTemplateDialog::CreateFromTemplate() {
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     delete child;
   closeDisabled_ = false;
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
+  // A dialog is owned by another window (on X, without a parent, by an unmapped one) and has
+  // no taskbar entry; the main window is a window of its own.
+  const Qt::WindowFlags kind =
+      mainWindow_ ? Qt::Window | Qt::WindowMinimizeButtonHint : Qt::WindowFlags(Qt::Dialog);
+  setWindowFlags(kind | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
                  (dialogTemplate.systemMenu ? Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                                             : Qt::WindowFlags()));
   BuildDialog(this, dialogTemplate, DialogFont(dialogTemplate.font, CurrentTextLanguage()));
@@ -43,7 +48,24 @@ int CTemplateDialog::DoModal() {
   // A dialog may end while it initialises (before it was ever shown).
   if (!running_)
     return result();
-  return exec();
+  return mainWindow_ ? RunMainWindow() : exec();
+}
+
+void CTemplateDialog::SetMainWindow() {
+  mainWindow_ = true;
+  setModal(false);
+}
+
+// Like exec(), but the window stays an ordinary one: shown without modality, and the call
+// returns once it has ended.
+int CTemplateDialog::RunMainWindow() {
+  QEventLoop loop;
+  connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+  show();
+  if (running_) {
+    loop.exec(QEventLoop::DialogExec);
+  }
+  return result();
 }
 
 bool CTemplateDialog::OpenModal() {

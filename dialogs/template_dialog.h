@@ -44,6 +44,10 @@ class CTemplateDialog : public QDialog {
   void done(int result) override;
 
  protected:
+  // Makes this dialog the program's main window: an ordinary top-level window (a taskbar
+  // entry, no owner) that DoModal runs without blocking other windows. Call before DoModal.
+  void SetMainWindow();
+
   // Called after the controls exist, before the dialog shows.
   virtual void OnInitDialog() {}
   // Called once when the dialog ends, before it hides.
@@ -57,7 +61,10 @@ class CTemplateDialog : public QDialog {
  private:
   bool CreateFromTemplate();
 
+  int RunMainWindow();
+
   int templateId_;
+  bool mainWindow_ = false;
   bool closeDisabled_ = false;
   bool running_ = false;
 };

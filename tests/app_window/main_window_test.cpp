@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -119,6 +120,13 @@ TEST_F(MainWindowTest, WholeFreshUpdateGoesThroughTheStatesOfTheWindow) {
   user.Then(
       "the window with the monitor chosen", [&] { return WindowRig::Waiting(window); },
       [&] {
+        // An ordinary top-level window of its own, with the program's icon: no owner and no
+        // modality, so a desktop gives it a taskbar entry.
+        ASSERT_NE(window.windowHandle(), nullptr);
+        EXPECT_EQ(window.windowHandle()->type(), Qt::Window);
+        EXPECT_EQ(window.windowHandle()->transientParent(), nullptr);
+        EXPECT_EQ(window.windowHandle()->modality(), Qt::NonModal);
+        EXPECT_FALSE(window.windowIcon().isNull());
         // Monitor chosen, no file.
         EXPECT_EQ(TextOf(window, 1010), "KT304A (S/N:20260001)");
         // The monitor's name keeps its own face (serif, 18 pixels) once its text is set.
@@ -470,7 +478,7 @@ TEST_F(MainWindowTest, CloseAndEnterAreRefusedWhileAWorkerRuns) {
         QTest::keyClick(&idle, Qt::Key_Enter);
         EXPECT_TRUE(idle.isVisible());
         EXPECT_TRUE(Enabled(idle, kSelectFile));
-        EXPECT_EQ(QApplication::activeModalWidget(), &idle);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing was opened";
         idle.Control(kSelectFile)->setFocus();
         QTest::keyClick(idle.focusWidget(), Qt::Key_Enter);
       });

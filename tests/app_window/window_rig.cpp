@@ -189,7 +189,8 @@ bool WindowRig::Run(TestWindow& window, ScriptedUser& user) {
 }
 
 bool WindowRig::Waiting(TestWindow& window) {
-  return QApplication::activeModalWidget() == &window && window.IsReady();
+  // The main window is no modal one: it waits when none of the program's dialogs is open.
+  return QApplication::activeModalWidget() == nullptr && window.isVisible() && window.IsReady();
 }
 
 }  // namespace lf::test
