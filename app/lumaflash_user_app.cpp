@@ -65,6 +65,8 @@ int CLumaflashUserApp::Run(int argc, char** argv) {
     setup.fileDialogFolder = QString::fromStdString(DataFolder());
   }
   setup.fileAtStart = QString::fromStdString(options.file);
+  const std::unique_ptr<SleepInhibitor> sleepInhibitor = MakeSleepInhibitor();
+  setup.sleepInhibitor = sleepInhibitor.get();
   CLumaflashUserDlg window(std::move(setup));
   instance.SetFileHandler([&window](const QString& file) { window.TakeFile(file); });
   window.DoModal();

@@ -71,6 +71,7 @@ CLumaflashUserDlg::CLumaflashUserDlg(Setup setup, QWidget* parent)
 }
 
 CLumaflashUserDlg::~CLumaflashUserDlg() {
+  AllowSleep();
   EndWaitCursor();
 }
 

@@ -24,6 +24,7 @@
 #include "dialogs/warning_dlg.h"
 #include "discovery/monitor_identity.h"
 #include "platform/executable_path.h"
+#include "platform/sleep_inhibitor.h"
 #include "session/update_bookkeeping.h"
 #include "transfer/update_thread.h"
 #include "updatefile/backup_record.h"
@@ -79,6 +80,8 @@ class CLumaflashUserDlg : public CTemplateDialog,
     PowerCycleWatch* powerCycleWatch = nullptr;
     // A file handed to the file check as soon as the window is ready, as if dropped.
     QString fileAtStart;
+    // Keeps the computer from sleeping while the monitor is written; null: nothing held.
+    SleepInhibitor* sleepInhibitor = nullptr;
   };
 
   explicit CLumaflashUserDlg(Setup setup, QWidget* parent = nullptr);
@@ -169,6 +172,9 @@ class CLumaflashUserDlg : public CTemplateDialog,
   void BeginUpdateStatus();
   void ShowUpdateStatus();
   void EndUpdateStatus();
+  // The sleep inhibitor, from just before the first attempt until the update has ended.
+  void KeepAwake();
+  void AllowSleep();
 
   Setup setup_;
   BackupRecord m_backup;

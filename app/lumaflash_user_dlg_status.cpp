@@ -14,6 +14,7 @@ namespace lf {
 namespace {
 
 constexpr std::uint16_t kTextStatusDescription = 1276;
+constexpr std::uint16_t kTextKeepAwake = 1277;
 // The time left is shown once the update has run this long: before, nothing is measured.
 constexpr auto kFirstTimeLeftAfter = std::chrono::seconds(2);
 
@@ -61,6 +62,19 @@ void CLumaflashUserDlg::ShowUpdateStatus() {
 void CLumaflashUserDlg::EndUpdateStatus() {
   setWindowTitle(idleTitle_);
   launcher_.Hide();
+  AllowSleep();
+}
+
+void CLumaflashUserDlg::KeepAwake() {
+  if (setup_.sleepInhibitor != nullptr) {
+    setup_.sleepInhibitor->Take(LoadText(kTextKeepAwake));
+  }
+}
+
+void CLumaflashUserDlg::AllowSleep() {
+  if (setup_.sleepInhibitor != nullptr) {
+    setup_.sleepInhibitor->Release();
+  }
 }
 
 }  // namespace lf

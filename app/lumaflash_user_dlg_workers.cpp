@@ -35,6 +35,7 @@ void CLumaflashUserDlg::StartFileCheck(const QString& path) {
 void CLumaflashUserDlg::StartUpdateWorker() {
   if (m_nRetryCount == 0) {
     hid::ForgetTransportFailure();  // the details name this update's refusal, no older one
+    KeepAwake();
   }
   m_pUpdateThread = std::make_unique<CUpdateThread>();
   m_pUpdateThread->Start(this);

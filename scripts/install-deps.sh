@@ -21,6 +21,8 @@ packages=(
   # the fleet test: a real ansible-playbook, over SSH to an sshd of its own, and the
   # collection's Python checked by flake8
   ansible-core openssh-server flake8
+  # the sleep inhibitor's tests: logind and the screen saver mocked on private buses
+  python3-dbusmock
   # the VM that runs the real-kernel HID tests
   qemu-system-x86 linux-image-amd64 busybox-static cpio xz-utils
 )

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/sleep_inhibitor.h"
 #include "tests/tools_update/virtual_monitor_setup.h"
 #include "tests/updatefile/failing_file_calls.h"
 #include "text/text_catalogue.h"
@@ -63,11 +64,13 @@ class UpdateRoadTest : public ::testing::Test {
 
   // A run of the program whose file is in the temporary folder.
   lf::ResultCode RunRoad(lf::update_tool::VirtualMonitorSetup& setup,
-                         lf::update_tool::UpdateConfirmation* confirmation = nullptr) {
+                         lf::update_tool::UpdateConfirmation* confirmation = nullptr,
+                         lf::SleepInhibitor* inhibitor = nullptr) {
     const std::string program = (folder_ / "lumaflash-update").string();
     lf::update_tool::UpdateRoad road(LF_SAMPLE_PNU, setup,
                                      [program]() -> std::optional<std::string> { return program; });
     road.SetConfirmation(confirmation);
+    road.SetSleepInhibitor(inhibitor);
     return road.Run();
   }
 
@@ -216,3 +219,76 @@ TEST_F(UpdateRoadTest, RestartsLookForTheMonitorAgainInsteadOfUsingADeletedObjec
 }
 
 }  // namespace
+
+namespace {
+
+// Notes what the monitor had been through when the inhibitor was taken and released.
+class WatchingInhibitor : public lf::SleepInhibitor {
+ public:
+  explicit WatchingInhibitor(lf::sim::EmulatedMonitor& monitor) : monitor_(monitor) {}
+  bool Take(const std::string& why) override {
+    ++taken;
+    reason = why;
+    flashAtTake = monitor_.BlockFlash();
+    monitor_.ClearJournal();  // from here on the journal holds what came after the take
+    return true;
+  }
+  void Release() override {
+    ++released;
+    journalAtRelease = monitor_.Journal().size();
+  }
+
+  lf::sim::EmulatedMonitor& monitor_;
+  int taken = 0;
+  int released = 0;
+  std::string reason;
+  std::vector<std::uint8_t> flashAtTake;
+  std::size_t journalAtRelease = 0;
+};
+
+bool AnyWriteIn(const std::vector<lf::sim::JournalEntry>& journal) {
+  for (const lf::sim::JournalEntry& entry : journal) {
+    if (entry.direction == lf::sim::Direction::kSet) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// The computer is kept awake from before the first firmware write until the update has
+// ended: after a whole update, and after one that failed when the monitor lost power.
+TEST_F(UpdateRoadTest, SleepIsHeldBackFromBeforeTheFirstWriteUntilTheEnd) {
+  for (const bool powerLoss : {false, true}) {
+    SCOPED_TRACE(powerLoss ? "power lost midway" : "whole update");
+    lf::update_tool::VirtualMonitorSetup setup;
+    if (powerLoss) {
+      setup.monitor().SetFaults({.powerLossAtExchange = kPowerLossExchange});
+    }
+    const std::vector<std::uint8_t> flashBefore = setup.monitor().BlockFlash();
+    WatchingInhibitor inhibitor(setup.monitor());
+    const lf::ResultCode result = RunRoad(setup, nullptr, &inhibitor);
+    EXPECT_EQ(result == lf::kResultOk, !powerLoss);
+    EXPECT_EQ(inhibitor.taken, 1);
+    EXPECT_EQ(inhibitor.released, 1);
+    EXPECT_EQ(inhibitor.reason, lf::LoadText(1277));
+    EXPECT_EQ(inhibitor.flashAtTake, flashBefore) << "the flash was written before the take";
+    const std::vector<lf::sim::JournalEntry> journal = setup.monitor().Journal();
+    EXPECT_TRUE(AnyWriteIn(journal)) << "the update wrote the monitor after the take";
+    // Nothing of the update reached the monitor after the release.
+    EXPECT_EQ(inhibitor.journalAtRelease, journal.size());
+  }
+}
+
+// Refused before the transfer, the update writes nothing, and nothing is held.
+TEST_F(UpdateRoadTest, ARunThatNeverWritesTakesNoInhibitor) {
+  lf::update_tool::VirtualMonitorSetup setup;
+  lf::sim::MonitorConfig second;
+  second.serial = "20260002";
+  auto other = setup.bus().AddMonitor(second);
+  WatchingInhibitor inhibitor(setup.monitor());
+  EXPECT_EQ(RunRoad(setup, nullptr, &inhibitor), lf::kErrSeveralMonitors);
+  EXPECT_EQ(inhibitor.taken, 0);
+  EXPECT_EQ(inhibitor.released, 0);
+}

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/executable_path.h"
+#include "platform/sleep_inhibitor.h"
 #include "session/emulated_session.h"
 #include "session/update_lock.h"
 #include "text/terminal_text.h"
@@ -72,6 +73,8 @@ int RunUpdate(const UpdateOptions& options, lf::EmulatedSession* session, JsonOu
   road.SetConfirmation(askFirst ? &consent : nullptr);
   road.SetInterruptWatch(&interrupts);
   road.ChooseMonitor(options.fleet.chosenModel, options.fleet.serial);
+  const std::unique_ptr<lf::SleepInhibitor> sleepInhibitor = lf::MakeSleepInhibitor();
+  road.SetSleepInhibitor(sleepInhibitor.get());
   const lf::ResultCode code = road.Run();
   json.Write(UpdateSummary(code, road));
   return ExitStatusOf(code, road);

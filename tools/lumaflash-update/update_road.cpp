@@ -36,6 +36,7 @@ constexpr std::uint16_t kTextNotStarted = 1178;
 constexpr std::uint16_t kTextStopped = 1109;
 constexpr std::uint16_t kTextCancelled = 1124;
 constexpr std::uint16_t kTextContinuing = 1125;
+constexpr std::uint16_t kTextKeepAwake = 1277;
 
 }  // namespace
 
@@ -154,6 +155,8 @@ ResultCode UpdateRoad::Update() {
     return kErrFailed;
   }
   hid::ForgetTransportFailure();
+  // Held from before the first write until the update has ended, whichever way.
+  const SleepInhibition awake(sleepInhibitor_, LoadText(kTextKeepAwake));
   ResultCode result = RunUpdateWorker();
   for (int restart = 0; restart < kConsoleRestartPolicy.restarts && !interrupted_; ++restart) {
     if (result == kResultOk || result == kErrNeedsPowerCycle) {

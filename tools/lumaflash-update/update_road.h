@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "discovery/monitor_identity.h"
+#include "platform/sleep_inhibitor.h"
 #include "session/result_detail.h"
 #include "session/update_bookkeeping.h"
 #include "tools/lumaflash-update/interrupt_watch.h"
@@ -48,6 +49,8 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   }
   // Ctrl-C and SIGTERM: asked while the worker writes, and before the transfer starts.
   void SetInterruptWatch(InterruptWatch* interrupts) { interrupts_ = interrupts; }
+  // Keeps the computer from sleeping while the monitor is written; null: nothing is held.
+  void SetSleepInhibitor(SleepInhibitor* inhibitor) { sleepInhibitor_ = inhibitor; }
 
   // How the run ended, for the exit status and the JSON summary.
   bool interrupted() const { return interrupted_; }
@@ -111,6 +114,7 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   bool declined_ = false;
   bool interrupted_ = false;
   InterruptWatch* interrupts_ = nullptr;
+  SleepInhibitor* sleepInhibitor_ = nullptr;
   std::string model_;
   std::string serial_;
   std::string versionBefore_;
