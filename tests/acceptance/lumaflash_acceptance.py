@@ -12,8 +12,12 @@ defaults under it), and goes the whole road: the notice (Enter),
 the monitor selection (OK), Select File, the file dialog (the package's path typed into
 "File name:", Open), Update, the warning (both boxes ticked, Execute), the progress bar
 read every 50 ms and never seen to move back, the completion message with the new version,
-OK, and the program's exit status 0. Then a second start under Japanese as far as the file
-dialog, whose buttons must be Japanese. Every wait is bounded; the whole run is bounded by
+OK, and the program's exit status 0. On the way it reads the status line under the bar (how
+to go on, the file's name, a phase with its percent) and first chooses a file made for
+another model (its message's details name both models). Then a second start under Japanese
+as far as the file dialog, whose buttons must be Japanese, and a run killed while it writes
+the monitor: the next start's status line says that an interrupted update is ready to
+finish. Every wait is bounded; the whole run is bounded by
 --timeout.
 """
 
@@ -328,7 +332,8 @@ def main_window(run):
     return window, versions[0]
 
 
-def choose_file(run, window):
+def choose_file(run, window, path=None):
+    path = path or run.package
     press(find(window, pyatspi.ROLE_PUSH_BUTTON, text(151)))
 
     def file_name_field():
@@ -339,10 +344,10 @@ def choose_file(run, window):
         return None
 
     dialog, field = run.wait_for("the file dialog's \"File name:\" field", file_name_field, 30)
-    field.queryEditableText().setTextContents(run.package)
+    field.queryEditableText().setTextContents(path)
     run.wait_for("the typed path in \"File name:\"",
-                 lambda: field.queryText().getText(0, -1) == run.package, 10)
-    log(f"file dialog: typed {run.package}")
+                 lambda: field.queryText().getText(0, -1) == path, 10)
+    log(f"file dialog: typed {path}")
     open_button = run.wait_for(
         "an enabled Open button",
         lambda: find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Open", where=enabled), 10)
@@ -415,8 +420,10 @@ def sample_progress(run, window, until, timeout):
 
 def await_completion(run, window, new_version):
     expected = text(501).replace("%s", new_version)
+    statuses = []
 
     def completion():
+        sample_update_status(run, window, statuses)
         # A message box: the completion, or an error that ends the road early.
         for candidate in run.windows():
             if candidate.getRole() == pyatspi.ROLE_ALERT:
@@ -431,6 +438,9 @@ def await_completion(run, window, new_version):
         f"never back, reached {highest:.0f})")
     if highest <= 0:
         raise Failure("the progress bar was never seen to move")
+    if not statuses:
+        raise Failure("the status line never showed a phase with its percent")
+    log(f"status line while updating: \"{statuses[-1]}\"")
     press(find(message, pyatspi.ROLE_PUSH_BUTTON, text(252)))
 
 
@@ -493,6 +503,139 @@ def japanese_file_dialog(program, package, deadline):
     finally:
         run.stop()
         run.remove_folder()
+
+
+# -- the status line, the details of a refusal, an interrupted update -----------------
+
+PHASE_PERCENT = re.compile(r"^.+: \d{1,3}%")
+
+
+def status_line(window):
+    """The status line under the progress bar: the label described as the status."""
+    for label in find_all(window, pyatspi.ROLE_LABEL):
+        try:
+            if label.description == text(1276):
+                return label
+        except Exception:
+            continue
+    return None
+
+
+def status_text(window):
+    label = status_line(window)
+    return None if label is None else label.name
+
+
+def expect_status(run, window, expected, what):
+    run.wait_for(f"the status line saying {what} (\"{expected}\")",
+                 lambda: status_text(window) == expected, 20)
+    log(f"status line: \"{expected}\"")
+
+
+def other_model_package(run):
+    """The package made into a file for the model PV410 with pnutool beside the program:
+    the model is the plaintext's text field after its two-byte kind."""
+    folder = os.path.dirname(run.program)
+    pnutool = next((p for p in (os.path.join(folder, "..", "tools", "pnutool"),
+                                os.path.join(folder, "pnutool")) if os.access(p, os.X_OK)),
+                   None)
+    if pnutool is None:
+        raise Failure(f"no pnutool beside {run.program} to make a file of another model")
+    plain = os.path.join(run.folder, "sample.plain")
+    other = os.path.join(run.folder, "pv410.pnu")
+    subprocess.run([pnutool, "decrypt", run.package, plain], check=True, timeout=30)
+    with open(plain, "r+b") as f:
+        f.seek(2)
+        f.write(b"PV410\0")
+    subprocess.run([pnutool, "encrypt", plain, other], check=True, timeout=30)
+    return other
+
+
+def refuse_other_model(run, window):
+    """Chooses a file of another model: the message's details name both models."""
+    choose_file(run, window, other_model_package(run))
+    alert = run.wait_for("the message refusing the other model's file",
+                         lambda: next((w for w in run.windows()
+                                       if w.getRole() == pyatspi.ROLE_ALERT), None), 60)
+    details = find(alert, pyatspi.ROLE_PUSH_BUTTON, where=lambda b: "Details" in b.name)
+    if details is None:
+        raise Failure("the refusal's message has no Show Details button")
+    press(details)
+    wanted = "The file is for model PV410; this monitor is KT304A."
+    run.wait_for(f"the details saying \"{wanted}\"",
+                 lambda: any(wanted in t for t in all_texts(alert)), 10)
+    log(f"details: \"{wanted}\"")
+    press(find(alert, pyatspi.ROLE_PUSH_BUTTON, text(252)))
+    run.wait_for("Select File enabled again after the refusal",
+                 lambda: find(window, pyatspi.ROLE_PUSH_BUTTON, text(151), where=enabled), 20)
+    expect_status(run, window, text(1270), "how to go on")
+
+
+def sample_update_status(run, window, seen):
+    """Notes a status line that shows a phase with its percent (while updating)."""
+    status = status_text(window)
+    if status and PHASE_PERCENT.match(status):
+        seen.append(status)
+
+
+def kill_midway_and_find_it_ready(program, package, home, deadline):
+    """A run killed while it writes the monitor; the next start says that an interrupted
+    update is ready to finish and that Update finishes it."""
+    killed = Run(program, package, home, deadline)
+    try:
+        killed.start()
+        killed.wait_for("the program on the accessibility bus", killed.application, 60)
+        accept_notice(killed)
+        choose_monitor(killed)
+        window, old_version = main_window(killed)
+        choose_file(killed, window)
+        start_update(killed, window, old_version)
+        confirm_warning(killed)
+        # Killed once the preparation has been recorded: a phase after it is shown.
+        early = (text(1140), text(1170))
+
+        def writing():
+            status = status_text(window)
+            if status and PHASE_PERCENT.match(status) and not status.startswith(early):
+                return status
+            return None
+
+        status = killed.wait_for("a writing phase with its percent in the status line",
+                                 writing, 60)
+        killed.process.kill()
+        killed.process.wait(timeout=10)
+        log(f"killed while the status line said \"{status}\"")
+        again = Run(program, package, home, deadline)
+        again.remove_folder()  # the same folders as the killed run
+        again.folder, again.state_file = killed.folder, killed.state_file
+        try:
+            again.start()
+            again.wait_for("the program on the accessibility bus", again.application, 60)
+            accept_notice(again)
+
+            def selection_or_window():
+                for window in again.windows():
+                    if find(window, pyatspi.ROLE_LABEL, text(251)) is not None:
+                        return "selection"
+                    if find(window, pyatspi.ROLE_PUSH_BUTTON, text(152)) is not None:
+                        return window
+                    if window.getRole() == pyatspi.ROLE_ALERT:
+                        raise Failure(f"after the kill the program says {all_texts(window)}")
+                return None
+
+            resumed = again.wait_for("the monitor selection or the window after the kill",
+                                     selection_or_window, 60)
+            if resumed == "selection":
+                choose_monitor(again)
+                resumed = again.wait_for("the window after the kill",
+                                         lambda: again.window_with(pyatspi.ROLE_PUSH_BUTTON,
+                                                                   text(152)), 60)
+            expect_status(again, resumed, text(1273), "an interrupted update is ready")
+        finally:
+            again.stop()
+    finally:
+        killed.stop()
+        killed.remove_folder()
 
 
 # -- the accessibility bus -------------------------------------------------------------
@@ -572,7 +715,10 @@ def main():
         accept_notice(run)
         choose_monitor(run)
         window, old_version = main_window(run)
+        expect_status(run, window, text(1270), "how to go on")
+        refuse_other_model(run, window)
         choose_file(run, window)
+        expect_status(run, window, os.path.basename(run.package), "the file's name")
         new_version = start_update(run, window, old_version)
         confirm_warning(run)
         await_completion(run, window, new_version)
@@ -580,6 +726,7 @@ def main():
         if not os.path.isfile(run.state_file):
             raise Failure("the emulated monitor's state file was not written")
         japanese_file_dialog(program, package, deadline)
+        kill_midway_and_find_it_ready(program, package, home, deadline)
         log("passed")
         return 0
     except Failure as failure:
