@@ -246,7 +246,29 @@ TEST_F(MainWindowTest, FailedAttemptsAreRestartedSilentlyThreeTimes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failingAttempts);
     WindowRig rig;
-    TestWindow window(rig.Setup());
+    const std::vector<std::uint8_t> flashBefore = rig.monitor().BlockFlash();
+    CLumaflashUserDlg::Setup setup = rig.Setup();
+    struct : SleepInhibitor {
+      bool Take(const std::string&) override {
+        ++taken;
+        flashAtTake = flash();
+        return true;
+      }
+      void Release() override {
+        ++released;
+        attemptsAtRelease = attempts();
+      }
+      std::function<std::vector<std::uint8_t>()> flash;
+      std::function<std::size_t()> attempts;
+      int taken = 0;
+      int released = 0;
+      std::vector<std::uint8_t> flashAtTake;
+      std::size_t attemptsAtRelease = 0;
+    } inhibitor;
+    setup.sleepInhibitor = &inhibitor;
+    TestWindow window(setup);
+    inhibitor.flash = [&rig] { return rig.monitor().BlockFlash(); };
+    inhibitor.attempts = [&window] { return window.UpdateResults().size(); };
     ScriptedUser user;
     auto pullCableSoon = [&rig] {
       const std::vector<sim::JournalEntry> journal = rig.monitor().Journal();
@@ -269,6 +291,11 @@ TEST_F(MainWindowTest, FailedAttemptsAreRestartedSilentlyThreeTimes) {
 
     const std::vector<ResultCode> results = window.UpdateResults();
     ASSERT_EQ(results.size(), 4u);
+    // Sleep is held back once, from before the first write until the last attempt ended.
+    EXPECT_EQ(inhibitor.taken, 1);
+    EXPECT_EQ(inhibitor.released, 1);
+    EXPECT_EQ(inhibitor.flashAtTake, flashBefore);
+    EXPECT_EQ(inhibitor.attemptsAtRelease, 4u);
     for (std::size_t i = 0; i < static_cast<std::size_t>(c.failingAttempts); ++i) {
       EXPECT_NE(results[i], kResultOk) << i;
     }

@@ -1,7 +1,8 @@
 // The sleep inhibitor against python3-dbusmock on private buses that stand in for the
 // system and session buses: logind's template takes a block-mode inhibitor and drops it
 // when the descriptor is closed; without logind the screen saver is asked and told to let
-// go; with nothing to ask, nothing is held and nothing hangs.
+// go; without logind the desktop portal comes before the screen saver; with nothing to
+// ask, nothing is held and nothing hangs.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -219,6 +220,55 @@ TEST_F(SleepInhibitorTest, WithoutLogindTheScreenSaverIsAskedAndToldToLetGo) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[1].first, "UnInhibit");
   EXPECT_EQ(calls[1].second.toUInt(), 42u);
+}
+
+// The methods a mocked object was called with, and their arguments.
+std::vector<std::pair<QString, QVariantList>> MockCalls(const QDBusConnection& bus,
+                                                        const QString& service,
+                                                        const QString& path) {
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Mock", "GetCalls");
+  const QDBusMessage reply = bus.call(call);
+  std::vector<std::pair<QString, QVariantList>> calls;
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    ADD_FAILURE() << "GetCalls: " << reply.errorMessage().toStdString();
+    return calls;
+  }
+  const QDBusArgument list = reply.arguments().front().value<QDBusArgument>();
+  list.beginArray();
+  while (!list.atEnd()) {
+    qulonglong time = 0;
+    QString method;
+    QVariantList arguments;
+    list.beginStructure();
+    list >> time >> method >> arguments;
+    list.endStructure();
+    calls.emplace_back(method, arguments);
+  }
+  list.endArray();
+  return calls;
+}
+
+// The portal comes before the screen saver when logind is not there.
+TEST_F(SleepInhibitorTest, WithoutLogindThePortalIsAskedAndItsRequestClosed) {
+  StartMock(Session(), "org.freedesktop.ScreenSaver", {"--template", LF_SCREEN_SAVER_TEMPLATE});
+  StartMock(Session(), "org.freedesktop.portal.Desktop", {"--template", LF_PORTAL_TEMPLATE});
+  const QString portal = "org.freedesktop.portal.Desktop";
+  const QString request = "/org/freedesktop/portal/desktop/request/1_1/lumaflash";
+  {
+    DbusSleepInhibitor inhibitor(System(), Session());
+    ASSERT_TRUE(inhibitor.Take("Updating the monitor's firmware"));
+    const auto calls = MockCalls(Session(), portal, "/org/freedesktop/portal/desktop");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, "Inhibit");
+    ASSERT_EQ(calls[0].second.size(), 3);
+    EXPECT_EQ(calls[0].second[1].toUInt(), 4u | 8u) << "suspending and idle";
+    EXPECT_TRUE(MockCalls(Session(), portal, request).empty());
+  }
+  const auto closed = MockCalls(Session(), portal, request);
+  ASSERT_EQ(closed.size(), 1u);
+  EXPECT_EQ(closed[0].first, "Close");
+  EXPECT_TRUE(ScreenSaverCalls(Session()).empty()) << "the screen saver is not asked as well";
 }
 
 TEST_F(SleepInhibitorTest, WithNothingToAskNothingIsHeld) {
