@@ -62,7 +62,6 @@ void CLumaflashUserDlg::ShowUpdateStatus() {
 void CLumaflashUserDlg::EndUpdateStatus() {
   setWindowTitle(idleTitle_);
   launcher_.Hide();
-  AllowSleep();
 }
 
 void CLumaflashUserDlg::KeepAwake() {

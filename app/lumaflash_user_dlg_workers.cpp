@@ -142,6 +142,7 @@ void CLumaflashUserDlg::FinishUpdate(ResultCode result) {
   } else {
     ShowResultMessage(result);
   }
+  AllowSleep();  // after the power cycle's verification, which writes the settings back
   CancelPath();
 }
 
