@@ -24,6 +24,7 @@ constexpr std::uint16_t kTextOk = 252;
 constexpr std::uint16_t kTextCancel = 253;
 constexpr std::uint16_t kTextUpdateModeWithoutRecord = 600;
 constexpr std::uint16_t kTextCommunicationError = 650;
+constexpr std::uint16_t kTextWhatToCheck = 1203;
 
 QString RowText(const MonitorEntry& entry) {
   return QString::fromUtf8("Name:" + entry.model + "  S/N:" + entry.serial);
@@ -62,6 +63,8 @@ void CSelectMonitorUserDlg::OnInitDialog() {
   connect(list, &QComboBox::currentIndexChanged, this, [this] { ShowSelection(); });
 
   fixed_ = false;
+  whatToCheck_ = nullptr;  // the controls are the template's afresh
+  whatToCheckShift_ = 0;
   matchedDevice_ = nullptr;
   updateModeDevice_ = nullptr;
   int kind = 0;
@@ -195,6 +198,7 @@ void CSelectMonitorUserDlg::FillList() {
     if (!entries_.empty())
       list->setCurrentIndex(0);
   }
+  ShowWhatToCheck(entries_.empty());
   if (entries_.empty()) {
     SetControlText(kIdLabel, LoadText(kTextConnectMonitor));
     ok->setEnabled(false);
@@ -203,6 +207,33 @@ void CSelectMonitorUserDlg::FillList() {
   SetControlText(kIdLabel, LoadText(kTextSelectMonitor));
   ok->setEnabled(true);
   ShowSelection();
+}
+
+// With no monitor found, a line under the label says what to check (the cable, the udev
+// rule); the list and the buttons move down to make room, and back once a monitor is found.
+void CSelectMonitorUserDlg::ShowWhatToCheck(bool show) {
+  const QWidget* label = Control(kIdLabel);
+  if (show && whatToCheck_ == nullptr) {
+    auto* hint = new QLabel(QString::fromStdString(LoadText(kTextWhatToCheck)), this);
+    hint->setWordWrap(true);
+    hint->setFont(label->font());
+    const int width = this->width() - 2 * label->x();
+    hint->setGeometry(label->x(), label->geometry().bottom() + 1, width,
+                      hint->heightForWidth(width));
+    whatToCheck_ = hint;
+  }
+  const int shift = show && whatToCheck_ != nullptr ? whatToCheck_->height() : 0;
+  const int delta = shift - whatToCheckShift_;
+  if (delta != 0) {
+    for (int id : {kIdMonitorList, kIdOkButton, kIdCancelButton}) {
+      Control(id)->move(Control(id)->pos() + QPoint(0, delta));
+    }
+    setFixedSize(width(), height() + delta);
+    whatToCheckShift_ = shift;
+  }
+  if (whatToCheck_ != nullptr) {
+    whatToCheck_->setVisible(show);
+  }
 }
 
 // The user sees which physical monitor the selected row is: its mark is on, every other

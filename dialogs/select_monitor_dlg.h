@@ -5,6 +5,7 @@
 // interface asked for it finds the one monitor running its loader, ending at once in both.
 #pragma once
 
+#include <QLabel>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,7 @@ class CSelectMonitorUserDlg : public CTemplateDialog, public HidChangeReceiver {
   int SearchKnownMonitor(const std::string& model, const std::string& serial);
   int ListMonitors();
   void FillList();
+  void ShowWhatToCheck(bool show);
   void ShowSelection();
   int SelectedRow() const;
   void OnOK();
@@ -90,6 +92,9 @@ class CSelectMonitorUserDlg : public CTemplateDialog, public HidChangeReceiver {
   CHidWin* matchedDevice_ = nullptr;     // not owned
   std::unique_ptr<HidBusEventPump> pump_;
   bool registered_ = false;
+  // The line under the label with no monitor found, and how far it moved the controls below.
+  QLabel* whatToCheck_ = nullptr;  // a control of the dialog, made afresh with the others
+  int whatToCheckShift_ = 0;
 };
 
 }  // namespace lf

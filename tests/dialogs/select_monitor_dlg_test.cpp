@@ -202,6 +202,40 @@ TEST_F(SelectMonitorDlgTest, FollowsTheOnlyMonitorLeavingAndComingBack) {
   EXPECT_EQ(ChosenSerial(), "20260001");
 }
 
+// With no monitor found, a line under the label says what to check; the list and the
+// buttons make room for it inside the dialog, and take their places again once a monitor is
+// found.
+TEST_F(SelectMonitorDlgTest, NoMonitorAddsWhatToCheckUnderTheLabel) {
+  ASSERT_TRUE(dialog_->OpenModal());
+  ASSERT_TRUE(Rows().empty());
+  const QString hintText = QString::fromStdString(LoadText(1203));
+  const QLabel* hint = nullptr;
+  for (const QLabel* label : dialog_->findChildren<QLabel*>()) {
+    if (label->text() == hintText) {
+      hint = label;
+    }
+  }
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->isVisible());
+  const QWidget* label = dialog_->Control(CSelectMonitorUserDlg::kIdLabel);
+  EXPECT_GE(hint->geometry().top(), label->geometry().bottom());
+  EXPECT_LE(hint->geometry().bottom(), List()->geometry().top());
+  for (const QWidget* control :
+       {static_cast<const QWidget*>(List()), static_cast<const QWidget*>(OkButton())}) {
+    EXPECT_TRUE(dialog_->rect().contains(control->geometry())) << "inside the dialog";
+  }
+  const int listWithHint = List()->y();
+  const int heightWithHint = dialog_->height();
+
+  auto monitor = bus_.AddMonitor();
+  bus_.DispatchEvents();
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_FALSE(hint->isVisible());
+  EXPECT_EQ(listWithHint - List()->y(), hint->height());
+  EXPECT_EQ(heightWithHint - dialog_->height(), hint->height());
+  dialog_->EndDialog(CTemplateDialog::kIdCancel);
+}
+
 TEST_F(SelectMonitorDlgTest, DeviceChangesOfOtherVendorsLeaveTheListAlone) {
   auto monitor = bus_.AddMonitor();
   ASSERT_TRUE(dialog_->OpenModal());
