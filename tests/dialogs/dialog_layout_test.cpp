@@ -124,8 +124,10 @@ TEST(DialogBuilder, PlacesControlsFromTheDialogFont) {
 
 // A drop-down list's rectangle holds the field and the list dropped below it.
 TEST(DialogBuilder, DropDownListKeepsItsFieldHeightAndDropsTheRest) {
-  sim::EmulatedBus bus;  // no monitor: the dialog lists nothing
+  sim::EmulatedBus bus;
   hid::InstallHidBus(&bus);
+  // A monitor is connected, so no hint of what to check moves the list down.
+  auto monitor = bus.AddMonitor();
   CSelectMonitorUserDlg dialog;
   ASSERT_TRUE(dialog.OpenModal());
   const DialogBaseUnits base = BaseUnitsOf(dialog.font());
