@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,9 @@ int RunUpdate(const UpdateOptions& options, lf::EmulatedSession* session, JsonOu
   road.ChooseMonitor(options.fleet.chosenModel, options.fleet.serial);
   const std::unique_ptr<lf::SleepInhibitor> sleepInhibitor = lf::MakeSleepInhibitor();
   road.SetSleepInhibitor(sleepInhibitor.get());
+  if (session != nullptr && !options.stateFile.empty()) {
+    road.SetEmulatedStateFile(std::filesystem::absolute(options.stateFile));
+  }
   const lf::ResultCode code = road.Run();
   json.Write(UpdateSummary(code, road));
   return ExitStatusOf(code, road);
