@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/result_codes.h"
+#include "session/emulated_session.h"
 #include "session/update_lock.h"
 #include "tests/support/other_user.h"
 #include "text/text_catalogue.h"
@@ -406,10 +407,10 @@ TEST_F(UpdateToolTest, DiscardInterruptedShowsTheRecordAsksAndRemovesIt) {
 // update runs afresh; what cannot be moved aside stops the run, which names the way out
 // with the state file the record belongs to.
 TEST_F(UpdateToolTest, AFileThatIsNotARecordIsMovedAsideOrNamesTheWayOut) {
-  RunUntil(Emulated() + Quoted(LF_SAMPLE_PNU), Text(1171), SIGKILL);
-  const fs::path record = RecordOfState();
-  ASSERT_FALSE(record.empty());
-  fs::remove(record);
+  setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
+  const fs::path record = lf::EmulatedSession::RecordFolder(stateFile_) / ".backup";
+  unsetenv("XDG_STATE_HOME");
+  fs::create_directories(record.parent_path());
   std::ofstream(record) << "my notes\n";
   const ToolRun moved = Run(Emulated() + Quoted(LF_SAMPLE_PNU));
   EXPECT_EQ(moved.exitCode, 0) << moved.output;
