@@ -299,6 +299,31 @@ fs::path OtherModelSample(const fs::path& folder) {
   return other;
 }
 
+// A lock that cannot be taken is no other update: its own status, the lock file and why.
+TEST_F(UpdateToolTest, ALockThatCannotBeTakenEndsWithEightAndTheReason) {
+  fs::create_symlink(folder_ / "elsewhere", folder_ / "lumaflash-update.lock");
+  for (const char* arguments : {"--emulated --list", "--discard-interrupted"}) {
+    SCOPED_TRACE(arguments);
+    const ToolRun run = Run(arguments);
+    EXPECT_EQ(run.exitCode, 8) << run.output;
+    EXPECT_TRUE(Contains(run.output, (folder_ / "lumaflash-update.lock").string())) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Too many levels of symbolic links")) << run.output;
+    EXPECT_FALSE(Contains(run.output, Text(1100))) << run.output;
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "elsewhere"));
+}
+
+// Started with standard output closed, the tool never writes its progress into the first
+// file it opens (the lock).
+TEST_F(UpdateToolTest, AClosedStandardOutputTakesNoFilesPlace) {
+  const std::string command = Environment("en") + Quoted(tool_) + " --emulated " +
+                              Quoted(LF_SAMPLE_PNU) + " </dev/null >&- 2>/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fs::file_size(folder_ / "lumaflash-update.lock"), 0u);
+}
+
 TEST_F(UpdateToolTest, RefusedFilesEndWithTheirMessageCodeAndDetailLine) {
   const struct {
     const char* name;
