@@ -137,8 +137,17 @@ bool CLumaflashUserDlg::RunStartUp() {
     return false;
   }
   ResultCode code = bookkeeping_.LoadBackupOnStart(*this);
+  if (!bookkeeping_.startNotice().empty()) {
+    QMessageBox box(code == kResultOk ? QMessageBox::Information : QMessageBox::Critical,
+                    "Lumaflash", QString::fromStdString(bookkeeping_.startNotice()),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+  }
   if (code != kResultOk) {
-    ShowResultMessage(code);
+    if (bookkeeping_.startNotice().empty()) {
+      ShowResultMessage(code);
+    }
     CancelPath();
     return false;
   }

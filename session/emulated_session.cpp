@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -32,7 +33,36 @@ std::filesystem::path MakePrivateFolder() {
                                             : std::filesystem::path();
 }
 
+// The folder of the backup record that belongs to `stateFile`: in the user's own state
+// folder, never beside the state file (a folder others may write, such as /tmp, would let
+// them plant a record), one per state file, named after the file and a hash of its full
+// path. Empty when the user has no state folder.
+std::filesystem::path RecordFolderFor(const std::filesystem::path& stateFile) {
+  const std::string state = UserStateFolder();
+  if (state.empty()) {
+    return {};
+  }
+  std::error_code ignored;
+  const std::string full =
+      std::filesystem::absolute(stateFile, ignored).lexically_normal().string();
+  std::uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a
+  for (const char c : full) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  std::string name = stateFile.filename().string().substr(0, 64);
+  for (char& c : name) {
+    c = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' ? c : '_';
+  }
+  char suffix[20];
+  std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(hash));
+  return std::filesystem::path(state) / "emulated" / (name + suffix);
+}
+
 }  // namespace
+
+std::filesystem::path EmulatedSession::RecordFolder(const std::filesystem::path& stateFile) {
+  return RecordFolderFor(stateFile);
+}
 
 sim::MonitorConfig EmulatedSession::DemoMonitorConfig() {
   sim::MonitorConfig config;
@@ -114,9 +144,15 @@ bool EmulatedSession::PlaceBackupFolder(Kept& kept) {
     }
     return true;
   }
-  kept.backupFolder = std::filesystem::absolute(kept.stateFile).parent_path();
+  kept.backupFolder = RecordFolderFor(kept.stateFile);
+  if (kept.backupFolder.empty()) {
+    error_ = "no state folder (HOME) for the emulated monitor's backup record";
+    return false;
+  }
+  const std::filesystem::path folder = std::filesystem::absolute(kept.stateFile).parent_path();
   for (const auto& other : kept_) {
-    if (other.get() != &kept && other->backupFolder == kept.backupFolder) {
+    if (other.get() != &kept && !other->stateFile.empty() &&
+        std::filesystem::absolute(other->stateFile).parent_path() == folder) {
       error_ = kept.stateFile.string() + " and " + other->stateFile.string() +
                " are in one folder: each emulated monitor's state file needs a folder of its "
                "own, where its backup record is kept";

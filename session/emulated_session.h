@@ -5,10 +5,11 @@
 // settings and mode there across runs (written atomically whenever a mode switch begins
 // or ends, before the monitor answers a read that follows writes, every second while the
 // session lives, and at its end), so a run killed midway resumes on the next start as it
-// would with a real monitor. The backup record of an emulated update lives beside the
-// state file (in a private temporary folder without one), never where a real update
-// looks for its own. Several state files give several monitors on the one bus, each with
-// a serial number of its own (by its place in the list) and its record beside its file.
+// would with a real monitor. The backup record of an emulated update lives in the user's
+// state folder, in a folder of its own for each state file (in a private temporary folder
+// without one), never beside the state file and never where a real update looks for its
+// own. Several state files give several monitors on the one bus, each with a serial number
+// of its own (by its place in the list) and its own record folder.
 #pragma once
 
 #include <condition_variable>
@@ -54,6 +55,11 @@ class EmulatedSession {
   const std::string& Error() const { return error_; }
   // The last failure to write a state file (empty when every save succeeded).
   std::string SaveError();
+  // The folder of the backup record that belongs to a state file:
+  // <state folder>/emulated/<file name>-<hash of its full path>; empty without a state
+  // folder.
+  static std::filesystem::path RecordFolder(const std::filesystem::path& stateFile);
+
   // Where the backup record of an update lives now (that of the first monitor, or the one
   // UseBackupFolderOf chose).
   const std::filesystem::path& BackupFolder() const { return backupFolder_; }

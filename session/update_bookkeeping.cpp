@@ -1,5 +1,6 @@
 #include "session/update_bookkeeping.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -22,6 +23,30 @@ namespace lf {
 namespace {
 
 constexpr std::uint16_t kTextRecordNotDeleted = 1200;
+constexpr std::uint16_t kTextSetAside = 1300;
+constexpr std::uint16_t kTextCannotSetAside = 1301;
+constexpr std::uint16_t kTextRecordNotUsed = 1302;
+constexpr std::uint16_t kTextOtherOwner = 1303;
+constexpr std::uint16_t kTextOpenFolder = 1304;
+constexpr std::uint16_t kTextNotAFile = 1305;
+
+std::string Say(std::uint16_t textId, const std::string& first, const std::string& second) {
+  return FormatText(LoadText(textId), {std::string_view(first), std::string_view(second)});
+}
+
+// Why a file at the backup path is not loaded.
+std::string WhyNotUsed(const BackupFileCheck& check) {
+  switch (check.kind) {
+    case BackupFileKind::kOtherOwner:
+      return LoadText(kTextOtherOwner);
+    case BackupFileKind::kOpenFolder:
+      return LoadText(kTextOpenFolder);
+    case BackupFileKind::kNotAFile:
+      return LoadText(kTextNotAFile);
+    default:
+      return std::strerror(check.error);
+  }
+}
 
 }  // namespace
 
@@ -99,8 +124,25 @@ bool UpdateBookkeeping::CheckLastUpdateOnStart(std::string* mergedVersion) {
 }
 
 ResultCode UpdateBookkeeping::LoadBackupOnStart(BookkeepingWindow& window) {
-  if (!BackupFileExists(executablePath_)) {
+  startNotice_.clear();
+  const std::string path = BackupPath(executablePath_);
+  const BackupFileCheck check = CheckBackupFile(path);
+  if (check.kind == BackupFileKind::kNone) {
     return kResultOk;
+  }
+  if (check.kind == BackupFileKind::kNotARecord) {
+    std::string movedTo;
+    int error = 0;
+    if (SetAsideBackupFile(path, &movedTo, &error)) {
+      startNotice_ = Say(kTextSetAside, path, movedTo);
+      return kResultOk;
+    }
+    startNotice_ = Say(kTextCannotSetAside, path, std::strerror(error));
+    return kErrCannotOpen;
+  }
+  if (check.kind != BackupFileKind::kOurRecord) {
+    startNotice_ = Say(kTextRecordNotUsed, path, WhyNotUsed(check));
+    return kErrCannotOpen;
   }
   resume_ = true;
   const ResultCode code = LoadBackupRecord(&backup_, UpdateFileStore(), executablePath_);

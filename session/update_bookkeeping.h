@@ -43,9 +43,18 @@ class UpdateBookkeeping {
   bool CheckLastUpdateOnStart(std::string* mergedVersion);
 
   // At start: loads a backup file for resuming and presets the monitor identity and the
-  // progress range from it. A record refused as inconsistent is deleted and everything is
-  // left as if there had been no file (no resume, empty record, store released).
+  // progress range from it. A record of ours refused as inconsistent is deleted and
+  // everything is left as if there had been no file (no resume, empty record, store
+  // released). A file that is not our record is never deleted: it is moved aside and the
+  // run goes on as if there had been none, or, when it cannot be moved, left where it is
+  // while the start is refused with kErrCannotOpen; a file of another user's, in a folder
+  // others may write or not a regular file is never loaded and refused the same way.
+  // Each of these leaves startNotice() saying so with the path.
   ResultCode LoadBackupOnStart(BookkeepingWindow& window);
+
+  // What the start found at the backup path and did about it, for the user; empty when
+  // there is nothing to say.
+  const std::string& startNotice() const { return startNotice_; }
 
   // Before the first change (skipped when resuming): records identity, version and
   // settings B8 and 54 in a new backup record, switches setting 54 off and saves the file.
@@ -82,6 +91,7 @@ class UpdateBookkeeping {
   bool resume_ = false;
   std::string undeletedPath_;
   std::string undeletedReason_;
+  std::string startNotice_;
 };
 
 }  // namespace lf

@@ -11,13 +11,23 @@ namespace lf {
 
 class UpdateLock {
  public:
-  // The lock, or null with the reason in `whyNot` (may be null): another update is
-  // running, or the lock file cannot be made (its path and the system's reason).
-  static std::unique_ptr<UpdateLock> TryAcquire(std::string* whyNot);
+  // Why no lock was taken.
+  enum class Refusal {
+    kNone,
+    kBusy,    // another update holds it
+    kFailed,  // the lock file cannot be made or locked (a link, a read-only folder...)
+  };
 
-  // $XDG_RUNTIME_DIR/lumaflash-update.lock when that folder is set (absolute) and exists,
-  // else lumaflash-update.lock in the user's state folder, the one the backup record uses
-  // ($XDG_STATE_HOME/lumaflash or ~/.local/state/lumaflash).
+  // The lock, or null with the reason in `whyNot` (may be null): another update is
+  // running, or the lock file cannot be made (its path and the system's reason); `refusal`
+  // (may be null) tells the two apart.
+  static std::unique_ptr<UpdateLock> TryAcquire(std::string* whyNot, Refusal* refusal = nullptr);
+
+  // lumaflash-update.lock in the user's private runtime folder ($XDG_RUNTIME_DIR when it
+  // is absolute, this user's own and mode 0700), else lumaflash-update-<uid>.lock in the
+  // user's state folder, the one the backup record uses ($XDG_STATE_HOME/lumaflash or
+  // ~/.local/state/lumaflash, the home folder taken from the account database when HOME
+  // is not set).
   static std::filesystem::path LockFilePath();
 
   ~UpdateLock();

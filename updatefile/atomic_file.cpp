@@ -95,6 +95,9 @@ ResultCode AtomicFileWriter::Open(const std::filesystem::path& target, WriteTarg
     return S_ISDIR(info.st_mode) ? Fail("opening", EISDIR) : OpenInPlace(file);
   }
   const bool keepMode = how == WriteTarget::kFollow && exists;
+  if (how == WriteTarget::kReplace) {
+    return OpenTemporary(file, 0600);
+  }
   return OpenTemporary(file, keepMode ? static_cast<mode_t>(info.st_mode & 07777) : NewFileMode());
 }
 

@@ -18,7 +18,7 @@ enum class WriteTarget {
   // an existing file keeps its permission bits; a pipe or device node is written in place.
   kFollow,
   // A file the program owns (the backup record): always a regular file of its own,
-  // replaced atomically, whatever stands at the path.
+  // readable by its owner alone (0600), replaced atomically, whatever stands at the path.
   kReplace,
 };
 

@@ -32,8 +32,9 @@ bool IsAbsolute(const char* path) {
   return path != nullptr && path[0] == '/';
 }
 
-// HOME, or the home folder of the account when HOME is not set; empty when neither is known.
-std::string HomeFolder() {
+}  // namespace
+
+std::string UserHomeFolder() {
   const char* home = std::getenv("HOME");
   if (IsAbsolute(home)) {
     return home;
@@ -48,12 +49,34 @@ std::string HomeFolder() {
   return {};
 }
 
-bool FolderIsWritable(std::string_view backupPath) {
-  std::string folder(backupPath.substr(0, backupPath.size() - kBackupName.size()));
-  if (folder.empty()) {
-    folder = ".";
+std::string UserStateFolder() {
+  const std::string home = UserHomeFolder();
+  return BackupStateFolder(std::getenv("XDG_STATE_HOME"), home.empty() ? nullptr : home.c_str());
+}
+
+bool FolderOthersMayWrite(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) {
+    return true;
   }
-  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+  if ((info.st_mode & S_IWOTH) != 0) {
+    return true;
+  }
+  return (info.st_mode & S_IWGRP) != 0 && info.st_gid != ::getegid();
+}
+
+namespace {
+
+std::string FolderOf(std::string_view backupPath) {
+  std::string folder(backupPath.substr(0, backupPath.size() - kBackupName.size()));
+  return folder.empty() ? std::string(".") : folder;
+}
+
+// Beside the program only when this user may write there and nobody else may: a record
+// in a folder others write could be planted or swapped.
+bool FolderIsWritable(std::string_view backupPath) {
+  const std::string folder = FolderOf(backupPath);
+  return ::access(folder.c_str(), W_OK | X_OK) == 0 && !FolderOthersMayWrite(folder);
 }
 
 }  // namespace
@@ -107,9 +130,7 @@ std::string BackupPath(const ExecutablePathSource& executablePath) {
   if (!IsInstalledProgramPath(*path) && FolderIsWritable(beside)) {
     return beside;
   }
-  const std::string home = HomeFolder();
-  const std::string state =
-      BackupStateFolder(std::getenv("XDG_STATE_HOME"), home.empty() ? nullptr : home.c_str());
+  const std::string state = UserStateFolder();
   return state.empty() ? std::string() : (std::filesystem::path(state) / kBackupName).string();
 }
 
@@ -130,6 +151,12 @@ bool CreateBackupFolder(const std::string& backupPath, std::string* reason) {
           "creating the folder " + it->string() + ": " + std::generic_category().message(errno);
       return false;
     }
+  }
+  // Earlier versions made the state folder 0755; it holds only what is this user's.
+  struct stat info {};
+  if (folder == std::filesystem::path(UserStateFolder()) && ::stat(folder.c_str(), &info) == 0 &&
+      info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
+    ::chmod(folder.c_str(), 0700);
   }
   return true;
 }

@@ -34,14 +34,30 @@ std::string BackupPathFor(std::string_view executablePath);
 // "<HOME>/.local/state/lumaflash"; empty when neither gives an absolute path.
 std::string BackupStateFolder(const char* xdgStateHome, const char* home);
 
+// The home folder: HOME when it is an absolute path, else the account's home folder from
+// the account database; empty when neither is known.
+std::string UserHomeFolder();
+
+// The state folder of this process's environment: BackupStateFolder of XDG_STATE_HOME and
+// UserHomeFolder(); empty when there is none.
+std::string UserStateFolder();
+
+// True when users other than this one may create or remove names in `folder`: it is
+// writable by everyone, or by a group this user is not the primary member of (a sticky
+// folder such as /tmp counts), or it cannot be examined.
+bool FolderOthersMayWrite(const std::string& folder);
+
 // The backup path of the running program (formed anew on every call): the override's
 // folder when one is set; empty when the program's path cannot be obtained; beside the
-// program when its folder may be written and is not a system folder; else in the state folder of
+// program when its folder may be written by this user and by no other, and is not a
+// system folder; else in the state folder of
 // this process's environment (empty when there is none).
 std::string BackupPath(const ExecutablePathSource& executablePath);
 
 // Creates the folders of `backupPath` that do not exist yet, each readable by its owner
-// alone (0700). False with the system's reason when one cannot be created.
+// alone (0700), whatever the umask; the program's own "lumaflash" state folder is made
+// 0700 when an earlier version left it open to others. False with the system's reason
+// when one cannot be created.
 bool CreateBackupFolder(const std::string& backupPath, std::string* reason);
 
 }  // namespace lf

@@ -1,7 +1,13 @@
 #include "updatefile/backup_record.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -11,6 +17,7 @@
 #include "updatefile/atomic_file.h"
 #include "updatefile/container.h"
 #include "updatefile/file_calls.h"
+#include "updatefile/layouts.h"
 #include "updatefile/text_field.h"
 #include "updatefile/update_file_store.h"
 
@@ -222,6 +229,61 @@ bool DeleteBackupFile(const std::string& path, std::string* reason) {
   return false;
 }
 
+BackupFileCheck CheckBackupFile(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::lstat(path.c_str(), &info) != 0) {
+    return {BackupFileKind::kNone, 0};
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return {BackupFileKind::kNotAFile, 0};
+  }
+  if (info.st_uid != ::geteuid()) {
+    return {BackupFileKind::kOtherOwner, 0};
+  }
+  if (FolderOthersMayWrite(std::filesystem::path(path).parent_path().string())) {
+    return {BackupFileKind::kOpenFolder, 0};
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return {BackupFileKind::kUnreadable, errno};
+  }
+  ::close(fd);
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxContainerFileSize) {
+    return {BackupFileKind::kNotARecord, 0};
+  }
+  std::vector<std::uint8_t> plain;
+  const ResultCode decoded = DecodeFile(path, &plain);
+  if (decoded == kErrCannotOpen) {
+    return {BackupFileKind::kUnreadable, EIO};
+  }
+  if (Failed(decoded) || PlaintextKind(plain) != kKindStateRecord) {
+    return {BackupFileKind::kNotARecord, 0};
+  }
+  return {BackupFileKind::kOurRecord, 0};
+}
+
+bool SetAsideBackupFile(const std::string& path, std::string* movedTo, int* error) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = path + ".unreadable-" + stamp;
+  constexpr int kNamesTried = 100;
+  for (int n = 1; n <= kNamesTried; ++n) {
+    const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      *movedTo = target;
+      return true;
+    }
+    if (errno != EEXIST) {
+      break;
+    }
+  }
+  *error = errno;
+  return false;
+}
+
 ResultCode ReadBackupRecord(BackupRecord* backup, CUpdateFileStore& store) {
   if (backup == nullptr) {
     return kErrInvalid;
@@ -247,6 +309,18 @@ ResultCode LoadBackupRecord(BackupRecord* backup, CUpdateFileStore& store,
   const std::string path = BackupPath(executablePath);
   if (path.empty()) {
     return kErrCannotOpen;  // without the program's path there is no backup file to open
+  }
+  switch (CheckBackupFile(path).kind) {
+    case BackupFileKind::kOurRecord:
+      break;
+    case BackupFileKind::kNotARecord:
+      return kErrChecksum;
+    case BackupFileKind::kNone:
+    case BackupFileKind::kOtherOwner:
+    case BackupFileKind::kOpenFolder:
+    case BackupFileKind::kNotAFile:
+    case BackupFileKind::kUnreadable:
+      return kErrCannotOpen;
   }
   FileHandle handle{};
   ResultCode code = store.LoadUpdateFile(path, &handle);

@@ -83,13 +83,38 @@ bool DeleteBackupFile(const std::string& path, std::string* reason = nullptr);
 // run; the number removed.
 int RemoveStaleBackupTemporaries(const ExecutablePathSource& executablePath = ExecutablePath);
 
+// What stands at the backup path, judged before anything is loaded from it.
+enum class BackupFileKind {
+  kNone,        // nothing (or a link to nothing)
+  kOurRecord,   // this user's regular file, in a folder no other user may write, whose
+                // checksum holds and which holds a monitor state record
+  kNotARecord,  // this user's regular file that fails the checksum, holds another kind
+                // of object or is too large: a file of the user's, never ours to delete
+  kOtherOwner,  // owned by another user
+  kOpenFolder,  // in a folder other users may write
+  kNotAFile,    // a folder, a symbolic link, a pipe or a device
+  kUnreadable,  // cannot be opened for reading (`error` holds the system's reason)
+};
+struct BackupFileCheck {
+  BackupFileKind kind = BackupFileKind::kNone;
+  int error = 0;
+};
+BackupFileCheck CheckBackupFile(const std::string& path);
+
+// Moves a file at the backup path that is not a record aside, to
+// "<path>.unreadable-YYYYMMDD-HHMMSS" (local time; "-2" and on when that name is taken),
+// never over an existing file. False with errno's value in `error` when it cannot be moved.
+bool SetAsideBackupFile(const std::string& path, std::string* movedTo, int* error);
+
 // Fills `backup` afresh from the items of its record in the store (the file is not read
 // again), so that the window sees what the update procedure stored.
 ResultCode ReadBackupRecord(BackupRecord* backup, CUpdateFileStore& store = UpdateFileStore());
 
 // Loads the backup file, fills `backup` from the record's items and checks it: an
 // inconsistent record is refused with kErrChecksum (it stays in the store, as loaded
-// objects do, and `backup` is left partly filled).
+// objects do, and `backup` is left partly filled). Only a file CheckBackupFile finds to
+// be our record is loaded: one that is not a record is refused with kErrChecksum, one of
+// another user, in a folder others may write or not a regular file with kErrCannotOpen.
 ResultCode LoadBackupRecord(BackupRecord* backup, CUpdateFileStore& store = UpdateFileStore(),
                             const ExecutablePathSource& executablePath = ExecutablePath);
 

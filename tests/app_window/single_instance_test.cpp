@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -34,6 +35,7 @@
 #include "session/version_text.h"
 #include "tests/app_window/window_rig.h"
 #include "tests/dialogs/qt_test_env.h"
+#include "tests/support/other_user.h"
 #include "text/text_catalogue.h"
 
 namespace lf {
@@ -280,8 +282,8 @@ TEST_F(RunningCopyTest, RequestsAreOneBoundedLineAndFilesAbsoluteRegularFiles) {
   EXPECT_TRUE(QTest::qWaitFor([&, before = raised_] { return raised_ == before + 1; }, kWaitMs));
 }
 
-// A socket under the name made by another user (the shared temporary folder, when the
-// session has no private runtime folder): it is never sent a request, and this copy runs.
+// A socket under the name made by another user (a folder others may write): it is never
+// connected to nor sent a request, it is left in place, and this copy runs.
 TEST(SingleInstanceOtherUserTest, AnotherUsersSocketIsNeverAskedAndThisCopyRuns) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "making a socket as another user needs root";
@@ -309,7 +311,7 @@ TEST(SingleInstanceOtherUserTest, AnotherUsersSocketIsNeverAskedAndThisCopyRuns)
     }
     // Bounded waits: a copy that never connects fails the test instead of hanging it.
     pollfd waiting{server, POLLIN, 0};
-    if (poll(&waiting, 1, 5000) <= 0) {
+    if (poll(&waiting, 1, 1500) <= 0) {
       _exit(3);
     }
     const int connection = accept(server, nullptr, nullptr);
@@ -329,8 +331,171 @@ TEST(SingleInstanceOtherUserTest, AnotherUsersSocketIsNeverAskedAndThisCopyRuns)
   int status = 0;
   ASSERT_EQ(waitpid(other, &status, 0), other);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the other user's socket was sent a request; "
-                                       "3: it was never asked";
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "0: the other user's socket was connected to; "
+                                       "1: it was sent a request";
+  struct stat info {};
+  EXPECT_EQ(lstat(path.constData(), &info), 0) << "the other user's socket is left";
+}
+
+// The socket's name: in the session's runtime folder only when that is safe (absolute, a
+// folder of this user's, mode 0700) and the path fits a socket address; else an abstract
+// name, outside the file system. The user id is in every name.
+TEST(SingleInstanceNameTest, TheRuntimeFolderOnlyWhenItIsPrivate) {
+  QTemporaryDir base;
+  ASSERT_TRUE(base.isValid());
+  const QString uid = QString::number(getuid());
+  const QString abstract = "@lumaflash-Firmware Updater-" + uid;
+  const QString privateFolder = base.filePath("private");
+  const QString openFolder = base.filePath("open");
+  const QString link = base.filePath("link");
+  QString longFolder = base.path();
+  while (longFolder.size() < 120) {
+    longFolder += "/folder-with-a-long-name";
+  }
+  ASSERT_TRUE(QDir().mkpath(privateFolder));
+  ASSERT_TRUE(QDir().mkpath(openFolder));
+  ASSERT_TRUE(QDir().mkpath(longFolder));
+  for (const QString& folder : {privateFolder, longFolder}) {
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0700), 0);
+  }
+  ASSERT_EQ(chmod(QFile::encodeName(openFolder).constData(), 0755), 0);
+  ASSERT_EQ(
+      symlink(QFile::encodeName(privateFolder).constData(), QFile::encodeName(link).constData()),
+      0);
+  const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+  const struct {
+    const char* what;
+    QString runtime;  // empty: unset
+    QString name;
+  } cases[] = {
+      {"a private folder", privateFolder, privateFolder + "/Firmware Updater-" + uid},
+      {"unset", {}, abstract},
+      {"a relative path", "private", abstract},
+      {"a folder others may read", openFolder, abstract},
+      {"a link to a private folder", link, abstract},
+      {"a path too long for a socket", longFolder, abstract},
+  };
+  const QString here = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(base.path()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.runtime.isEmpty()) {
+      qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+      qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime));
+    }
+    EXPECT_EQ(SingleInstance::SocketName().toStdString(), c.name.toStdString());
+  }
+  ASSERT_TRUE(QDir::setCurrent(here));
+  qputenv("XDG_RUNTIME_DIR", before);
+}
+
+TEST(SingleInstanceNameTest, AFolderOfAnotherUserIsNoRuntimeFolder) {
+  const testing::OtherUser other;
+  if (!other.Available()) {
+    GTEST_SKIP() << other.WhyNot();
+  }
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QByteArray path = QFile::encodeName(folder.path());
+  ASSERT_EQ(chown(path.constData(), other.uid(), other.gid()), 0);
+  const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", path);
+  EXPECT_TRUE(SingleInstance::SocketName().startsWith("@lumaflash-"));
+  qputenv("XDG_RUNTIME_DIR", before);
+  ASSERT_EQ(chown(path.constData(), getuid(), getgid()), 0);
+}
+
+// Two copies on the abstract name: the second still asks the first, and nothing is left in
+// the file system.
+TEST(SingleInstanceNameTest, AnAbstractNameKeepsOneCopy) {
+  const QString name = "@lumaflash-test-" + QString::number(getpid());
+  int raised = 0;
+  SingleInstance running([&raised] { ++raised; }, name);
+  ASSERT_TRUE(running.Claim());
+  SingleInstance later([] { ADD_FAILURE() << "the later copy was asked to raise"; }, name);
+  EXPECT_FALSE(later.Claim());
+  EXPECT_TRUE(QTest::qWaitFor([&raised] { return raised == 1; }, kWaitMs));
+}
+
+// A link planted at the name, to another socket of this user's: the copy never connects
+// through it (that socket would receive "open <path>"), never removes it, and runs alone.
+TEST(SingleInstanceLinkTest, ALinkAtTheNameIsNeverFollowed) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString target = folder.filePath("victim.sock");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray targetPath = QFile::encodeName(target);
+  std::memcpy(address.sun_path, targetPath.constData(),
+              static_cast<std::size_t>(targetPath.size()));
+  const int victim = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  ASSERT_EQ(bind(victim, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(victim, 4), 0);
+  const QString name = folder.filePath("Firmware Updater-test");
+  ASSERT_EQ(symlink(targetPath.constData(), QFile::encodeName(name).constData()), 0);
+
+  SingleInstance copy([] {}, name);
+  EXPECT_TRUE(copy.Claim(folder.filePath("update.pnu")));
+  EXPECT_LT(accept(victim, nullptr, nullptr), 0) << "the other socket was connected to";
+  struct stat info {};
+  ASSERT_EQ(lstat(QFile::encodeName(name).constData(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link is left as it was";
+  close(victim);
+}
+
+// Many idle connections: no more than the cap is served at a time, each is dropped after a
+// few seconds, and the running copy still answers a later copy.
+TEST_F(RunningCopyTest, IdleConnectionsAreCappedAndDropped) {
+  std::vector<std::unique_ptr<QLocalSocket>> idle;
+  for (int i = 0; i < SingleInstance::kMaxConnections + 20; ++i) {
+    idle.push_back(std::make_unique<QLocalSocket>());
+    idle.back()->connectToServer(name_);
+  }
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return running_->Connections() == SingleInstance::kMaxConnections; }, kWaitMs));
+  QTest::qWait(200);
+  EXPECT_EQ(running_->Connections(), SingleInstance::kMaxConnections);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return running_->Connections() == 0; },
+                              SingleInstance::kIdleMs + kWaitMs));
+  for (const auto& socket : idle) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return socket->state() == QLocalSocket::UnconnectedState; },
+                                kWaitMs));
+  }
+  StartLaterCopy({});
+  EXPECT_TRUE(QTest::qWaitFor([this] { return raised_ == 1; }, kWaitMs));
+}
+
+// Accepting fails while the process is out of descriptors: the copy keeps its socket and
+// serves the next later copy once descriptors are free again.
+TEST_F(RunningCopyTest, AFailedAcceptKeepsTheServerListening) {
+  std::vector<int> waiting;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(name_);
+  std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+  for (int i = 0; i < 4; ++i) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    waiting.push_back(fd);
+  }
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  // No descriptor above the highest in use: every accept fails with EMFILE.
+  const int highest = dup(0);
+  close(highest);
+  rlimit tight = before;
+  tight.rlim_cur = static_cast<rlim_t>(highest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  QTest::qWait(500);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  for (const int fd : waiting) {
+    close(fd);
+  }
+  struct stat info {};
+  EXPECT_EQ(lstat(path.constData(), &info), 0) << "the socket file is still there";
+  StartLaterCopy({});
+  EXPECT_TRUE(QTest::qWaitFor([this] { return raised_ >= 1; }, kWaitMs));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The demo session: the emulated monitor installed in place of the real bus, its state
-// carried across sessions by the state file, the backup record kept beside that file (or
-// in a private folder that goes with the session), and a file that is not a monitor's
-// state refused without touching it.
+// carried across sessions by the state file, the backup record kept in the user's state
+// folder, one folder per state file (or in a private folder that goes with the session),
+// and a file that is not a monitor's state refused without touching it.
 #include "session/emulated_session.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +37,10 @@ class EmulatedSessionTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
     stateFile_ = folder_ / "demo.state";
+    setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
   }
   void TearDown() override {
+    unsetenv("XDG_STATE_HOME");
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
@@ -88,7 +90,7 @@ TEST_F(EmulatedSessionTest, TheMonitorKeepsItsSettingsAndItsLoaderAcrossSessions
   {
     EmulatedSession session(stateFile_);
     ASSERT_TRUE(session.Error().empty()) << session.Error();
-    EXPECT_EQ(session.BackupFolder(), folder_);
+    EXPECT_EQ(session.BackupFolder(), EmulatedSession::RecordFolder(stateFile_));
     EXPECT_TRUE(fs::exists(stateFile_)) << "written at the start";
     CHidWin* monitor = DemoMonitor();
     ASSERT_NE(monitor, nullptr);
@@ -103,6 +105,30 @@ TEST_F(EmulatedSessionTest, TheMonitorKeepsItsSettingsAndItsLoaderAcrossSessions
   EXPECT_EQ(again.monitor().Mode(), sim::MonitorMode::kUpdate);
   EXPECT_EQ(again.monitor().Setting54(), 0u);
   EXPECT_EQ(CountUpdateModeDevices(), 1u);
+}
+
+// The record of a state file is kept in the user's own state folder, never beside the
+// state file, in a folder of its own per state file: the same file named another way finds
+// the same record, another file of the same name elsewhere another one.
+TEST_F(EmulatedSessionTest, EachStateFileHasItsOwnRecordInTheUsersStateFolder) {
+  const fs::path record = EmulatedSession::RecordFolder(stateFile_);
+  EXPECT_EQ(record.parent_path(), folder_ / "state" / "lumaflash" / "emulated");
+  EXPECT_TRUE(record.filename().string().starts_with("demo.state-")) << record;
+  EXPECT_EQ(EmulatedSession::RecordFolder(folder_ / "x" / ".." / "demo.state"), record);
+  EXPECT_NE(EmulatedSession::RecordFolder(folder_ / "other" / "demo.state"), record);
+  {
+    EmulatedSession session(stateFile_);
+    ASSERT_TRUE(session.Error().empty()) << session.Error();
+    EXPECT_EQ(fs::path(BackupPath([] { return std::optional<std::string>("/usr/bin/x"); })),
+              record / ".backup");
+  }
+  unsetenv("XDG_STATE_HOME");
+  const char* home = getenv("HOME");
+  const std::string savedHome = home != nullptr ? home : "";
+  setenv("HOME", (folder_ / "home").c_str(), 1);
+  EXPECT_EQ(EmulatedSession::RecordFolder(stateFile_).parent_path(),
+            folder_ / "home" / ".local" / "state" / "lumaflash" / "emulated");
+  setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(EmulatedSessionTest, AWriteWithoutAReadIsKeptWithinASecond) {

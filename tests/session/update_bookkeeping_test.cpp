@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "discovery/device_class.h"
@@ -43,6 +45,14 @@ void EditBackup(UpdateBench& bench, int item, const void* data, std::size_t size
   ASSERT_EQ(SetFileItem(item, data, size, bench.backup().record), kResultOk);
   ASSERT_EQ(SaveBackupFile(bench.backup().record, UpdateFileStore(), bench.PathSource()),
             kResultOk);
+}
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ostringstream text;
+  if (std::filesystem::is_regular_file(path)) {
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+  }
+  return text.str();
 }
 
 // A new start of the program: nothing in the store, the devices found afresh.
@@ -165,6 +175,64 @@ TEST_F(BookkeepingTest, RefusedRecordIsDeletedAndLeavesNoTrace) {
   monitor_.SetDevice(bench_.rig().NormalDevice());
   EXPECT_EQ(bookkeeping.CaptureMonitorSettings(), kResultOk);
   EXPECT_TRUE(std::filesystem::exists(bench_.BackupPath()));
+}
+
+// A file at the backup path that is not our record is the user's: it is moved aside with
+// its bytes and the run goes on afresh; what cannot be moved or read is left where it is
+// and the start refused. Either way the notice names the path.
+TEST_F(BookkeepingTest, AFileThatIsNotOurRecordIsNeverDeleted) {
+  const std::filesystem::path path = bench_.BackupPath();
+  const auto writeFile = [&](const std::string& bytes) {
+    std::filesystem::remove_all(path);
+    std::ofstream(path, std::ios::binary) << bytes;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    ResultCode code;
+  } cases[] = {
+      {"a notes file", [&] { writeFile("my notes\n"); }, kResultOk},
+      {"an empty file", [&] { writeFile(""); }, kResultOk},
+      {"a file of the right size with a wrong checksum",
+       [&] { writeFile(std::string(2 + 8 * 40, 'x')); }, kResultOk},
+      {"a folder",
+       [&] {
+         std::filesystem::remove_all(path);
+         std::filesystem::create_directory(path);
+       },
+       kErrCannotOpen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    const std::string before = FileText(path);
+    NewStart();
+    EXPECT_FALSE(Fresh().CheckLastUpdateOnStart(nullptr));
+    UpdateBookkeeping bookkeeping = Fresh();
+    RangeWindow window;
+    EXPECT_EQ(bookkeeping.LoadBackupOnStart(window), c.code);
+    EXPECT_FALSE(bookkeeping.resume());
+    EXPECT_NE(bookkeeping.startNotice().find(path.string()), std::string::npos)
+        << bookkeeping.startNotice();
+    if (c.code != kResultOk) {
+      EXPECT_TRUE(std::filesystem::exists(path)) << "left where it is";
+      continue;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    std::string movedTo;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(".backup.unreadable-")) {
+        movedTo = entry.path().string();
+      }
+    }
+    ASSERT_FALSE(movedTo.empty());
+    EXPECT_NE(bookkeeping.startNotice().find(movedTo), std::string::npos)
+        << bookkeeping.startNotice();
+    EXPECT_EQ(FileText(movedTo), before);
+    std::filesystem::remove(movedTo);
+  }
+  std::filesystem::remove_all(path);
 }
 
 TEST(BookkeepingStartTest, StartCheckRecognisesOnlyAFinishedUpdate) {

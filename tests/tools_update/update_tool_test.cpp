@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,12 +14,15 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/result_codes.h"
+#include "session/emulated_session.h"
 #include "session/update_lock.h"
+#include "tests/support/other_user.h"
 #include "text/text_catalogue.h"
 #include "text/text_format.h"
 
@@ -80,7 +84,8 @@ class UpdateToolTest : public ::testing::Test {
   }
 
   std::string Environment(const std::string& language) const {
-    return "env LANGUAGE=" + language + " XDG_RUNTIME_DIR=" + Quoted(folder_) + " ";
+    return "env LANGUAGE=" + language + " XDG_RUNTIME_DIR=" + Quoted(folder_) +
+           " XDG_STATE_HOME=" + Quoted(folder_ / "state") + " ";
   }
 
   // Runs the tool with standard input from /dev/null (no terminal).
@@ -144,7 +149,20 @@ class UpdateToolTest : public ::testing::Test {
     return run;
   }
 
-  bool RecordBesideState() const { return fs::exists(stateFile_.parent_path() / ".backup"); }
+  // The emulated monitor's record lives in the user's state folder, in a folder of its own
+  // named after the state file; empty when there is none.
+  fs::path RecordOfState() const {
+    const fs::path record = RecordFolderOf(stateFile_) / ".backup";
+    return fs::exists(record) ? record : fs::path();
+  }
+  bool RecordBesideState() const { return !RecordOfState().empty(); }
+  // The record folder of a state file as the tool finds it with this test's state folder.
+  fs::path RecordFolderOf(const fs::path& state) const {
+    setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
+    const fs::path record = lf::EmulatedSession::RecordFolder(state);
+    unsetenv("XDG_STATE_HOME");
+    return record;
+  }
   bool RecordBesideTool() const { return fs::exists(folder_ / ".backup"); }
 
   std::string Emulated() const { return "--emulated=" + Quoted(stateFile_) + " "; }
@@ -281,6 +299,31 @@ fs::path OtherModelSample(const fs::path& folder) {
   return other;
 }
 
+// A lock that cannot be taken is no other update: its own status, the lock file and why.
+TEST_F(UpdateToolTest, ALockThatCannotBeTakenEndsWithEightAndTheReason) {
+  fs::create_symlink(folder_ / "elsewhere", folder_ / "lumaflash-update.lock");
+  for (const char* arguments : {"--emulated --list", "--discard-interrupted"}) {
+    SCOPED_TRACE(arguments);
+    const ToolRun run = Run(arguments);
+    EXPECT_EQ(run.exitCode, 8) << run.output;
+    EXPECT_TRUE(Contains(run.output, (folder_ / "lumaflash-update.lock").string())) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Too many levels of symbolic links")) << run.output;
+    EXPECT_FALSE(Contains(run.output, Text(1100))) << run.output;
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "elsewhere"));
+}
+
+// Started with standard output closed, the tool never writes its progress into the first
+// file it opens (the lock).
+TEST_F(UpdateToolTest, AClosedStandardOutputTakesNoFilesPlace) {
+  const std::string command = Environment("en") + Quoted(tool_) + " --emulated " +
+                              Quoted(LF_SAMPLE_PNU) + " </dev/null >&- 2>/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fs::file_size(folder_ / "lumaflash-update.lock"), 0u);
+}
+
 TEST_F(UpdateToolTest, RefusedFilesEndWithTheirMessageCodeAndDetailLine) {
   const struct {
     const char* name;
@@ -292,7 +335,8 @@ TEST_F(UpdateToolTest, RefusedFilesEndWithTheirMessageCodeAndDetailLine) {
       {"missing file", folder_ / "missing.pnu", 550, "0x80000011", "The file does not exist."},
       {"a folder", folder_, 550, "0x80000011", "The path is a folder, not a file."},
       {"not a regular file", "/dev/zero", 550, "0x80000011", "The path is not a regular file"},
-      {"not an update file", LF_UPDATE_TOOL, 551, "0x80000012", "The file's checksum does not match"},
+      {"not an update file", LF_UPDATE_TOOL, 551, "0x80000012",
+       "The file's checksum does not match"},
       {"another model", OtherModelSample(folder_), 552, "0x80000005",
        "The file is for model PV410; this monitor is KT304A."},
   };
@@ -342,7 +386,9 @@ TEST_F(UpdateToolTest, AKilledDemoResumesFromItsStateFile) {
 TEST_F(UpdateToolTest, CtrlCStopsTheDemoLeavingARecordTheNextRunResumes) {
   const ToolRun stopped = RunUntil(Emulated() + Quoted(LF_SAMPLE_PNU), Text(1172), SIGINT);
   EXPECT_EQ(stopped.exitCode, 130) << stopped.output;
-  EXPECT_TRUE(Contains(stopped.output, Text(1109))) << stopped.output;
+  EXPECT_TRUE(
+      Contains(stopped.output, lf::FormatText(Text(1307), {std::string_view(stateFile_.string())})))
+      << stopped.output;
   EXPECT_TRUE(RecordBesideState());
   const ToolRun resumed = Run(Emulated() + Quoted(LF_SAMPLE_PNU));
   EXPECT_EQ(resumed.exitCode, 0) << resumed.output;
@@ -382,17 +428,60 @@ TEST_F(UpdateToolTest, DiscardInterruptedShowsTheRecordAsksAndRemovesIt) {
   EXPECT_FALSE(RecordBesideState());
 }
 
-// A record that cannot be loaded would fail every run: the failure names the way out.
-TEST_F(UpdateToolTest, ARecordThatCannotBeLoadedNamesTheWayOut) {
-  fs::create_directories(stateFile_.parent_path());
-  fs::copy_file(LF_SAMPLE_PNU, stateFile_.parent_path() / ".backup");
-  const ToolRun failed = Run(Emulated() + Quoted(LF_SAMPLE_PNU));
-  EXPECT_EQ(failed.exitCode, 1) << failed.output;
-  EXPECT_TRUE(Contains(failed.output, Text(1111))) << failed.output;
-  EXPECT_TRUE(RecordBesideState());
-  const ToolRun given = Run(Emulated() + "--discard-interrupted --yes");
-  EXPECT_EQ(given.exitCode, 0) << given.output;
-  EXPECT_FALSE(RecordBesideState());
+// A file of the user's where the record belongs is moved aside, never deleted, and the
+// update runs afresh; what cannot be moved aside stops the run, which names the way out
+// with the state file the record belongs to.
+TEST_F(UpdateToolTest, AFileThatIsNotARecordIsMovedAsideOrNamesTheWayOut) {
+  setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
+  const fs::path record = lf::EmulatedSession::RecordFolder(stateFile_) / ".backup";
+  unsetenv("XDG_STATE_HOME");
+  fs::create_directories(record.parent_path());
+  std::ofstream(record) << "my notes\n";
+  const ToolRun moved = Run(Emulated() + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(moved.exitCode, 0) << moved.output;
+  EXPECT_TRUE(Contains(moved.output, record.string())) << moved.output;
+  fs::path kept;
+  for (const auto& entry : fs::directory_iterator(record.parent_path())) {
+    if (entry.path().filename().string().starts_with(".backup.unreadable-")) {
+      kept = entry.path();
+    }
+  }
+  ASSERT_FALSE(kept.empty()) << moved.output;
+  EXPECT_TRUE(Contains(moved.output, kept.string())) << moved.output;
+  std::ostringstream notes;
+  notes << std::ifstream(kept).rdbuf();
+  EXPECT_EQ(notes.str(), "my notes\n");
+
+  fs::create_directories(record);
+  const ToolRun refused = Run(Emulated() + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(refused.exitCode, 1) << refused.output;
+  EXPECT_TRUE(Contains(refused.output, record.string())) << refused.output;
+  EXPECT_TRUE(
+      Contains(refused.output, lf::FormatText(Text(1306), {std::string_view(stateFile_.string())})))
+      << refused.output;
+  EXPECT_TRUE(fs::is_directory(record));
+}
+
+// A record planted beside the state file by another user (the state file in a folder
+// everyone may write) is never read: the emulated record lives in the user's own folder.
+TEST_F(UpdateToolTest, ARecordPlantedBesideTheStateFileIsNeverRead) {
+  const lf::testing::OtherUser other;
+  if (!other.Available()) {
+    GTEST_SKIP() << other.WhyNot();
+  }
+  const fs::path shared = folder_ / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms(01777));
+  fs::permissions(folder_, fs::perms(0755));
+  stateFile_ = shared / "monitor.state";
+  ASSERT_EQ(other.Run("cp " + Quoted(LF_SAMPLE_PNU) + " " + Quoted(shared / ".backup")), 0);
+  const ToolRun run = Run(Emulated() + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, CompleteText(TextLanguage::kEnglish))) << run.output;
+  EXPECT_FALSE(Contains(run.output, (shared / ".backup").string())) << run.output;
+  struct stat planted {};
+  ASSERT_EQ(lstat((shared / ".backup").c_str(), &planted), 0);
+  EXPECT_EQ(planted.st_uid, other.uid()) << "left as the other user made it";
 }
 
 TEST_F(UpdateToolTest, ListShowsTheMonitorAsLinesOrJson) {
@@ -477,7 +566,7 @@ TEST_F(UpdateToolTest, TwoEmulatedMonitorsAreChosenBySerialNeverGuessed) {
   EXPECT_EQ(ReadFile(stateFile_), firstBefore);
   EXPECT_EQ(ReadFile(second), secondBefore);
   EXPECT_FALSE(RecordBesideState());
-  EXPECT_FALSE(fs::exists(second.parent_path() / ".backup"));
+  EXPECT_FALSE(fs::exists(RecordFolderOf(second) / ".backup"));
 
   const ToolRun updated = Run(both + "--json --serial 20260002 " + Quoted(LF_SAMPLE_PNU));
   EXPECT_EQ(updated.exitCode, 0) << updated.output;
@@ -502,7 +591,7 @@ TEST_F(UpdateToolTest, AnInterruptedUpdateOfTheSecondMonitorResumesBySerial) {
   const std::string firstBefore = ReadFile(stateFile_);
 
   RunUntil(both + "--serial 20260002 " + Quoted(LF_SAMPLE_PNU), Text(1173), SIGKILL);
-  ASSERT_TRUE(fs::exists(second.parent_path() / ".backup"));
+  ASSERT_TRUE(fs::exists(RecordFolderOf(second) / ".backup"));
   EXPECT_FALSE(RecordBesideState());
   const ToolRun none = Run(both + "--discard-interrupted --serial 20260001");
   EXPECT_EQ(none.exitCode, 0) << none.output;
@@ -511,7 +600,7 @@ TEST_F(UpdateToolTest, AnInterruptedUpdateOfTheSecondMonitorResumesBySerial) {
   const ToolRun resumed = Run(both + "--serial 20260002 " + Quoted(LF_SAMPLE_PNU));
   EXPECT_EQ(resumed.exitCode, 0) << resumed.output;
   EXPECT_TRUE(Contains(resumed.output, CompleteText(TextLanguage::kEnglish))) << resumed.output;
-  EXPECT_FALSE(fs::exists(second.parent_path() / ".backup"));
+  EXPECT_FALSE(fs::exists(RecordFolderOf(second) / ".backup"));
   EXPECT_EQ(ReadFile(stateFile_), firstBefore);
 }
 

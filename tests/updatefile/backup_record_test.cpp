@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
+#include <regex>
 
 #include "platform/executable_path.h"
+#include "tests/support/other_user.h"
 #include "tests/updatefile/failing_file_calls.h"
 #include "tests/updatefile/update_fixtures.h"
 #include "updatefile/atomic_file.h"
@@ -394,7 +397,7 @@ TEST_F(BackupRecordTest, DamagedBackupFilesAreRefusedAndNothingElseIsTouched) {
       {"torn", torn, kErrChecksum},
       {"one bit flipped", flipped, kErrChecksum},
       {"empty", {}, kErrChecksum},
-      {"another kind", testing::ReadBytes(folder_ / "package"), kErrItemUnavailable},
+      {"another kind", testing::ReadBytes(folder_ / "package"), kErrChecksum},
   };
   for (const auto& c : cases) {
     testing::WriteBytes(folder_ / ".backup", c.bytes);
@@ -404,6 +407,111 @@ TEST_F(BackupRecordTest, DamagedBackupFilesAreRefusedAndNothingElseIsTouched) {
     EXPECT_EQ(testing::ReadBytes(folder_ / ".backup"), c.bytes) << c.name;
     EXPECT_EQ(testing::ReadBytes(folder_ / "neighbour"), (std::vector<std::uint8_t>{1, 2, 3}));
   }
+}
+
+// Only this user's own record, in a folder nobody else may write, is ever loaded; what
+// else stands at the path is told apart so that nothing of the user's is taken for it.
+TEST_F(BackupRecordTest, WhatStandsAtThePathIsJudgedBeforeItIsLoaded) {
+  const std::filesystem::path path = folder_ / ".backup";
+  SaveObject(folder_, "record", MakeRecord());
+  SaveObject(folder_, "package", testing::MakePackage({"000010000000000"}));
+  const auto place = [&](const char* from) {
+    std::filesystem::remove_all(path);
+    std::filesystem::copy_file(folder_ / from, path);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    BackupFileKind kind;
+  } cases[] = {
+      {"nothing", [&] { std::filesystem::remove_all(path); }, BackupFileKind::kNone},
+      {"our record", [&] { place("record"); }, BackupFileKind::kOurRecord},
+      {"a notes file",
+       [&] {
+         std::filesystem::remove_all(path);
+         testing::WriteBytes(path, {'n', 'o', 't', 'e', 's', '\n'});
+       },
+       BackupFileKind::kNotARecord},
+      {"an empty file",
+       [&] {
+         std::filesystem::remove_all(path);
+         testing::WriteBytes(path, {});
+       },
+       BackupFileKind::kNotARecord},
+      {"an update file", [&] { place("package"); }, BackupFileKind::kNotARecord},
+      {"a folder",
+       [&] {
+         std::filesystem::remove_all(path);
+         std::filesystem::create_directory(path);
+       },
+       BackupFileKind::kNotAFile},
+      {"a link to a record",
+       [&] {
+         std::filesystem::remove_all(path);
+         std::filesystem::create_symlink(folder_ / "record", path);
+       },
+       BackupFileKind::kNotAFile},
+      {"a pipe",
+       [&] {
+         std::filesystem::remove_all(path);
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+       },
+       BackupFileKind::kNotAFile},
+      {"a record in a folder everyone may write",
+       [&] {
+         place("record");
+         std::filesystem::permissions(folder_.path(), std::filesystem::perms(01777));
+       },
+       BackupFileKind::kOpenFolder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    EXPECT_EQ(CheckBackupFile(path.string()).kind, c.kind);
+    CUpdateFileStore store;
+    BackupRecord loaded;
+    const ResultCode code = LoadBackupRecord(&loaded, store, Executable());
+    EXPECT_EQ(code == kResultOk, c.kind == BackupFileKind::kOurRecord) << code;
+    std::filesystem::permissions(folder_.path(), std::filesystem::perms(0700));
+  }
+}
+
+TEST_F(BackupRecordTest, ARecordOfAnotherUserIsNeverLoaded) {
+  const testing::OtherUser other;
+  if (!other.Available()) {
+    GTEST_SKIP() << other.WhyNot();
+  }
+  WriteBackup(MakeRecord());
+  const std::filesystem::path path = folder_ / ".backup";
+  ASSERT_EQ(::chown(path.c_str(), other.uid(), other.gid()), 0);
+  EXPECT_EQ(CheckBackupFile(path.string()).kind, BackupFileKind::kOtherOwner);
+  BackupRecord loaded;
+  EXPECT_EQ(LoadBackupRecord(&loaded, store_, Executable()), kErrCannotOpen);
+  EXPECT_EQ(loaded.record, FileHandle{});
+}
+
+// A file that is not a record is moved aside under a dated name, never over another file.
+TEST_F(BackupRecordTest, AFileSetAsideKeepsItsBytesUnderADatedName) {
+  const std::filesystem::path path = folder_ / ".backup";
+  std::vector<std::string> movedTo;
+  for (std::uint8_t n = 1; n <= 3; ++n) {
+    testing::WriteBytes(path, {n});
+    std::string target;
+    int error = 0;
+    ASSERT_TRUE(SetAsideBackupFile(path.string(), &target, &error)) << std::strerror(error);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::regex_match(std::filesystem::path(target).filename().string(),
+                                 std::regex(R"(\.backup\.unreadable-\d{8}-\d{6}(-\d+)?)")))
+        << target;
+    movedTo.push_back(target);
+  }
+  for (std::uint8_t n = 1; n <= 3; ++n) {
+    EXPECT_EQ(testing::ReadBytes(movedTo[n - 1]), (std::vector<std::uint8_t>{n}));
+  }
+  std::string target;
+  int error = 0;
+  EXPECT_FALSE(SetAsideBackupFile(path.string(), &target, &error)) << "nothing to move";
+  EXPECT_EQ(error, ENOENT);
 }
 
 TEST_F(BackupRecordTest, AnInterruptedSaveLeavesThePreviousRecord) {

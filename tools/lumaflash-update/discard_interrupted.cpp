@@ -40,6 +40,7 @@ constexpr std::uint16_t kTextGivenUp = 1121;
 constexpr std::uint16_t kTextCannotRemove = 1122;
 constexpr std::uint16_t kTextNothingChanged = 1123;
 constexpr std::uint16_t kTextSettingsPartlyRestored = 1126;
+constexpr std::uint16_t kTextSetAside = 1300;
 
 // The stage codes and the words that say how far the update got.
 constexpr struct {
@@ -127,6 +128,18 @@ int DiscardInterrupted(bool yes, std::FILE* in, const ExecutablePathSource& exec
   }
   ReleaseUpdateFiles();
   std::error_code error;
+  if (loaded != kResultOk && CheckBackupFile(backup.path).kind != BackupFileKind::kOurRecord) {
+    // Not a record of ours: the user's file is moved aside, never deleted.
+    std::string movedTo;
+    int failed = 0;
+    if (!SetAsideBackupFile(backup.path, &movedTo, &failed)) {
+      PrintNote(kTextCannotRemove, std::generic_category().message(failed));
+      return kExitFailed;
+    }
+    Say(kTextSetAside,
+        {std::string_view(EscapeControls(backup.path)), std::string_view(EscapeControls(movedTo))});
+    return kExitOk;
+  }
   std::filesystem::remove(backup.path, error);
   if (error) {
     PrintNote(kTextCannotRemove, error.message());

@@ -11,6 +11,7 @@ inline constexpr int kExitLocked = 4;           // another update is running
 inline constexpr int kExitNotConfirmed = 5;     // declined, or no terminal and no --yes
 inline constexpr int kExitAlreadyApplied = 6;   // the monitor already has this firmware
 inline constexpr int kExitSeveralMonitors = 7;  // several monitors and no --serial: listed
+inline constexpr int kExitLockFailed = 8;       // the update lock cannot be taken: says why
 inline constexpr int kExitInterrupted = 130;    // stopped by Ctrl-C or SIGTERM; the record stays
 
 }  // namespace lf::update_tool

@@ -6,11 +6,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/executable_path.h"
 #include "platform/sleep_inhibitor.h"
+#include "platform/standard_streams.h"
 #include "session/emulated_session.h"
 #include "session/update_lock.h"
 #include "text/terminal_text.h"
@@ -75,6 +77,9 @@ int RunUpdate(const UpdateOptions& options, lf::EmulatedSession* session, JsonOu
   road.ChooseMonitor(options.fleet.chosenModel, options.fleet.serial);
   const std::unique_ptr<lf::SleepInhibitor> sleepInhibitor = lf::MakeSleepInhibitor();
   road.SetSleepInhibitor(sleepInhibitor.get());
+  if (session != nullptr && !options.stateFile.empty()) {
+    road.SetEmulatedStateFile(std::filesystem::absolute(options.stateFile));
+  }
   const lf::ResultCode code = road.Run();
   json.Write(UpdateSummary(code, road));
   return ExitStatusOf(code, road);
@@ -83,6 +88,7 @@ int RunUpdate(const UpdateOptions& options, lf::EmulatedSession* session, JsonOu
 }  // namespace
 
 int main(int argc, char** argv) {
+  lf::OpenClosedStandardStreams();
   // A closed pipe (| head) ends a write with an error, never the program mid-exchange.
   std::signal(SIGPIPE, SIG_IGN);
   UpdateOptions options;
@@ -91,11 +97,12 @@ int main(int argc, char** argv) {
   }
   JsonOutput json(options.json && options.action == UpdateAction::kUpdate);
   std::string whyNot;
-  const auto lock = lf::UpdateLock::TryAcquire(&whyNot);
+  lf::UpdateLock::Refusal refusal = lf::UpdateLock::Refusal::kNone;
+  const auto lock = lf::UpdateLock::TryAcquire(&whyNot, &refusal);
   if (lock == nullptr) {
-    std::fprintf(stderr, "%s\n", whyNot.c_str());
+    std::fprintf(stderr, "%s\n", lf::EscapeControls(whyNot).c_str());
     json.Write(EarlySummary(lf::kErrFailed, whyNot));
-    return kExitLocked;
+    return refusal == lf::UpdateLock::Refusal::kBusy ? kExitLocked : kExitLockFailed;
   }
   std::unique_ptr<lf::EmulatedSession> session;
   if (options.emulated) {

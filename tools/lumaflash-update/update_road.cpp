@@ -34,9 +34,27 @@ constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr std::uint16_t kTextDiscardHint = 1111;
 constexpr std::uint16_t kTextNotStarted = 1178;
 constexpr std::uint16_t kTextStopped = 1109;
+constexpr std::uint16_t kTextEmulatedDiscardHint = 1306;
+constexpr std::uint16_t kTextEmulatedStopped = 1307;
 constexpr std::uint16_t kTextCancelled = 1124;
 constexpr std::uint16_t kTextContinuing = 1125;
 constexpr std::uint16_t kTextKeepAwake = 1277;
+
+// A path as a shell takes it back: as it is when it holds only plain characters, else in
+// single quotes.
+std::string ShellWord(const std::string& path) {
+  const bool plain = !path.empty() && path.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789/._-+,:@%") == std::string::npos;
+  if (plain) {
+    return path;
+  }
+  std::string quoted = "'";
+  for (const char c : path) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
 
 }  // namespace
 
@@ -78,6 +96,11 @@ ResultCode UpdateRoad::Run() {
 
 ResultCode UpdateRoad::Start() {
   ResultCode code = bookkeeping_.LoadBackupOnStart(*this);
+  if (!bookkeeping_.startNotice().empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", EscapeControls(bookkeeping_.startNotice()).c_str());
+    messageShown_ = code != kResultOk;
+  }
   recordUnreadable_ = code != kResultOk;
   if (code == kResultOk) {
     code = SelectAndCapture();
@@ -167,7 +190,11 @@ ResultCode UpdateRoad::Update() {
   }
   if (interrupted_) {
     // Stopped before its first phase was recorded, the update is undone at closing.
-    PrintNote(backup_.stage == StageNew ? kTextNotStarted : kTextStopped);
+    if (backup_.stage == StageNew) {
+      PrintNote(kTextNotStarted);
+    } else {
+      PrintStopped();
+    }
     return kTransferStopped;
   }
   return Finish(result);
@@ -224,7 +251,7 @@ ResultCode UpdateRoad::Finish(ResultCode updateResult) {
     if (!back && interrupts_ != nullptr && interrupts_->StopWanted()) {
       // The firmware is written; the record stays, and the next run verifies the monitor.
       interrupted_ = true;
-      PrintNote(kTextStopped);
+      PrintStopped();
       return kTransferStopped;
     }
     std::string version;
@@ -268,7 +295,23 @@ void UpdateRoad::Report(ResultCode code) {
   // A resumed update that keeps failing, or a record that cannot be loaded at all, must not
   // trap the user.
   if (recordUnreadable_ || ResumeReady()) {
+    PrintDiscardHint();
+  }
+}
+
+void UpdateRoad::PrintStopped() const {
+  if (stateFile_.empty()) {
+    PrintNote(kTextStopped);
+  } else {
+    PrintNote(kTextEmulatedStopped, EscapeControls(ShellWord(stateFile_.string())));
+  }
+}
+
+void UpdateRoad::PrintDiscardHint() const {
+  if (stateFile_.empty()) {
     PrintNote(kTextDiscardHint);
+  } else {
+    PrintNote(kTextEmulatedDiscardHint, EscapeControls(ShellWord(stateFile_.string())));
   }
 }
 

@@ -51,6 +51,9 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   void SetInterruptWatch(InterruptWatch* interrupts) { interrupts_ = interrupts; }
   // Keeps the computer from sleeping while the monitor is written; null: nothing is held.
   void SetSleepInhibitor(SleepInhibitor* inhibitor) { sleepInhibitor_ = inhibitor; }
+  // The emulated monitor's state file, which the record belongs to: the hints that name
+  // --discard-interrupted name it too, as that command needs it to find the record.
+  void SetEmulatedStateFile(std::filesystem::path stateFile) { stateFile_ = std::move(stateFile); }
 
   // How the run ended, for the exit status and the JSON summary.
   bool interrupted() const { return interrupted_; }
@@ -95,11 +98,16 @@ class UpdateRoad : public FileCheckOwner, public UpdateOwner, public Bookkeeping
   ResultCode Finish(ResultCode updateResult);
   // "Complete", and then what stayed of the backup file when it could not be deleted.
   void PrintComplete(const std::string& displayVersion);
+  // "stopped, run again or give up" and "give up instead", with --emulated=STATE_FILE when
+  // the record is an emulated monitor's.
+  void PrintStopped() const;
+  void PrintDiscardHint() const;
   void Close();
   void Report(ResultCode code);
   ResultDetailContext DetailContext();
 
   std::filesystem::path file_;
+  std::filesystem::path stateFile_;
   PowerCycle& powerCycle_;
   UpdateConfirmation* confirmation_ = nullptr;
   MonitorIdentity monitor_;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/standard_streams.h"
 #include "tools/pnutool/commands.h"
 #include "tools/pnutool/tool_failure.h"
 
@@ -46,6 +47,7 @@ bool AsksForHelp(std::span<const std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  lf::OpenClosedStandardStreams();
   // A closed pipe (| head) ends a write with an error, never the program.
   std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
