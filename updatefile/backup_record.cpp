@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -146,12 +147,10 @@ ResultCode SaveBackupFile(FileHandle record, CUpdateFileStore& store,
     return RecordWriteFailure(
         {}, "the program's folder cannot be written and there is no state folder (HOME)");
   }
-  std::vector<std::uint8_t> plain;
-  ResultCode code = store.SerialiseObject(record, &plain);
-  std::vector<std::uint8_t> file;
-  if (Succeeded(code)) {
-    code = EncodeContainer(plain, &file);
-  }
+  // The record is saved after every change of the update: only what changed is
+  // enciphered again.
+  std::span<const std::uint8_t> file;
+  const ResultCode code = store.EncodeStateRecord(record, &file);
   if (Failed(code)) {
     return code;
   }
