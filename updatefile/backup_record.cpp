@@ -77,6 +77,23 @@ BackupWriteFailure& LastFailure() {
   return failure;
 }
 
+std::mutex& HookMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::function<void()>& BeforeSave() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+void RunBeforeSave() {
+  const std::lock_guard lock(HookMutex());
+  if (BeforeSave()) {
+    BeforeSave()();
+  }
+}
+
 ResultCode RecordWriteFailure(std::string path, std::string reason) {
   const std::lock_guard lock(FailureMutex());
   LastFailure() = {std::move(path), std::move(reason)};
@@ -133,6 +150,11 @@ ResultCode CreateBackupRecord(const BackupMonitorValues& values, BackupRecord* b
   return kResultOk;
 }
 
+void SetBeforeBackupSave(std::function<void()> hook) {
+  const std::lock_guard lock(HookMutex());
+  BeforeSave() = std::move(hook);
+}
+
 ResultCode SaveBackupFile(FileHandle record) {
   return SaveBackupFile(record, UpdateFileStore(), ExecutablePath);
 }
@@ -154,6 +176,7 @@ ResultCode SaveBackupFile(FileHandle record, CUpdateFileStore& store,
   if (Failed(code)) {
     return code;
   }
+  RunBeforeSave();
   std::string reason;
   if (!CreateBackupFolder(path, &reason)) {
     return RecordWriteFailure(path, reason);
