@@ -13,6 +13,7 @@
 #include "sim/monitor_state.h"
 #include "updatefile/atomic_file.h"
 #include "updatefile/backup_path.h"
+#include "updatefile/backup_record.h"
 #include "updatefile/whole_file.h"
 
 namespace lf {
@@ -94,6 +95,7 @@ EmulatedSession::EmulatedSession(std::vector<std::filesystem::path> stateFiles, 
   }
   if (anyStateFile) {
     saver_ = std::thread([this] { SaveEverySecond(); });
+    SetBeforeBackupSave([this] { KeepWrittenStates(); });
   }
   backupFolder_ = kept_.front()->backupFolder;
   InstallClock(&clock_);
@@ -164,6 +166,7 @@ bool EmulatedSession::PlaceBackupFolder(Kept& kept) {
 
 EmulatedSession::~EmulatedSession() {
   if (saver_.joinable()) {
+    SetBeforeBackupSave(nullptr);
     {
       std::lock_guard lock(saveMutex_);
       quit_ = true;
@@ -266,11 +269,19 @@ std::string EmulatedSession::SaveError() {
   return saveError_;
 }
 
+void EmulatedSession::KeepWrittenStates() {
+  for (const auto& kept : kept_) {
+    if (kept->monitor && !kept->stateFile.empty()) {
+      kept->monitor->KeepStateIfWritten();
+    }
+  }
+}
+
 void EmulatedSession::SaveEverySecond() {
   std::unique_lock lock(saveMutex_);
   while (!wake_.wait_for(lock, kSaveInterval, [this] { return quit_; })) {
     lock.unlock();
-    SaveState();
+    KeepWrittenStates();
     lock.lock();
   }
 }

@@ -3,13 +3,13 @@
 // The protocol's waits pass `speed` times faster than real time, so a person still sees
 // the progress move. With a state file the monitor keeps its flash, version words,
 // settings and mode there across runs (written atomically whenever a mode switch begins
-// or ends, before the monitor answers a read that follows writes, every second while the
-// session lives, and at its end), so a run killed midway resumes on the next start as it
-// would with a real monitor. The backup record of an emulated update lives in the user's
-// state folder, in a folder of its own for each state file (in a private temporary folder
-// without one), never beside the state file and never where a real update looks for its
-// own. Several state files give several monitors on the one bus, each with a serial number
-// of its own (by its place in the list) and its own record folder.
+// or ends, before every save of the backup record, once a second while the host writes,
+// and at the session's end; never on every exchange), so a run killed midway resumes on
+// the next start as it would with a real monitor. The backup record of an emulated update
+// lives in the user's state folder, in a folder of its own for each state file (in a
+// private temporary folder without one), never beside the state file and never where a
+// real update looks for its own. Several state files give several monitors on the one bus,
+// each with a serial number of its own (by its place in the list) and its own record folder.
 #pragma once
 
 #include <condition_variable>
@@ -91,6 +91,8 @@ class EmulatedSession {
   bool PlaceBackupFolder(Kept& kept);
   bool LoadState(Kept& kept, sim::MonitorState* state, bool* found);
   void WriteState(Kept& kept, const sim::MonitorState& state);
+  // Hands over the state of every monitor with a state file that the host wrote to.
+  void KeepWrittenStates();
   void SaveEverySecond();
 
   FastClock clock_;

@@ -121,6 +121,13 @@ void EmulatedMonitor::KeepStateNow() {
   KeepState();
 }
 
+void EmulatedMonitor::KeepStateIfWritten() {
+  std::lock_guard lock(mutex_);
+  if (writesNotKept_) {
+    KeepState();
+  }
+}
+
 MonitorState EmulatedMonitor::KeptState() {
   std::lock_guard lock(mutex_);
   return KeptStateLocked();
@@ -347,9 +354,6 @@ hid::TransferResult EmulatedMonitor::GetFeature(std::uint64_t epoch, const Repor
   if (!BeginExchange(&result)) {
     Record(reportId, layout, Direction::kGet, {}, result);
     return result;
-  }
-  if (writesNotKept_) {
-    KeepState();
   }
   std::vector<std::uint8_t> data;
   if (!ReadReport(layout, reportId, &data)) {

@@ -65,13 +65,16 @@ class EmulatedMonitor : public std::enable_shared_from_this<EmulatedMonitor> {
   // is forgotten); false, with nothing changed, when a flash in it does not fit.
   bool RestoreState(const MonitorState& state);
   // Called, with the monitor's lock held, whenever the kept state must reach its file
-  // before the monitor goes on: when a mode switch begins or ends, at a power loss, and
-  // before the monitor answers the first read after writes (so whatever the host has seen
-  // is kept). The listener must not call back into the monitor.
+  // before the monitor goes on: when a mode switch begins or ends and at a power loss.
+  // Writes alone are kept when KeepStateIfWritten is called, never on every exchange.
+  // The listener must not call back into the monitor.
   using StateListener = std::function<void(const MonitorState&)>;
   void SetStateListener(StateListener listener);
-  // Hands the kept state to the state listener now (a periodic save, the end of a demo).
+  // Hands the kept state to the state listener now (the end of a demo).
   void KeepStateNow();
+  // The same when the host has written anything since the listener last had the state
+  // (a periodic save, and before the host keeps a record of what it has done).
+  void KeepStateIfWritten();
 
   void SetFaults(const FaultPlan& faults);
   // Sets the status word (0xFF01:0xC0; bit 0x100 means busy) until the next power-up.

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -83,6 +84,23 @@ BackupWriteFailure& LastFailure() {
   return failure;
 }
 
+std::mutex& HookMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::function<void()>& BeforeSave() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+void RunBeforeSave() {
+  const std::lock_guard lock(HookMutex());
+  if (BeforeSave()) {
+    BeforeSave()();
+  }
+}
+
 ResultCode RecordWriteFailure(std::string path, std::string reason) {
   const std::lock_guard lock(FailureMutex());
   LastFailure() = {std::move(path), std::move(reason)};
@@ -139,6 +157,11 @@ ResultCode CreateBackupRecord(const BackupMonitorValues& values, BackupRecord* b
   return kResultOk;
 }
 
+void SetBeforeBackupSave(std::function<void()> hook) {
+  const std::lock_guard lock(HookMutex());
+  BeforeSave() = std::move(hook);
+}
+
 ResultCode SaveBackupFile(FileHandle record) {
   return SaveBackupFile(record, UpdateFileStore(), ExecutablePath);
 }
@@ -153,15 +176,14 @@ ResultCode SaveBackupFile(FileHandle record, CUpdateFileStore& store,
     return RecordWriteFailure(
         {}, "the program's folder cannot be written and there is no state folder (HOME)");
   }
-  std::vector<std::uint8_t> plain;
-  ResultCode code = store.SerialiseObject(record, &plain);
-  std::vector<std::uint8_t> file;
-  if (Succeeded(code)) {
-    code = EncodeContainer(plain, &file);
-  }
+  // The record is saved after every change of the update: only what changed is
+  // enciphered again.
+  std::span<const std::uint8_t> file;
+  const ResultCode code = store.EncodeStateRecord(record, &file);
   if (Failed(code)) {
     return code;
   }
+  RunBeforeSave();
   std::string reason;
   if (!CreateBackupFolder(path, &reason)) {
     return RecordWriteFailure(path, reason);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -71,6 +72,11 @@ ResultCode SaveBackupFile(FileHandle record, CUpdateFileStore& store,
 // The same for the main window's record, which keeps the path on success.
 ResultCode SaveBackupFile(BackupRecord* backup, CUpdateFileStore& store = UpdateFileStore(),
                           const ExecutablePathSource& executablePath = ExecutablePath);
+
+// Runs before every save of the backup file, so that an emulated monitor writes its own
+// state first and its record can never be ahead of what the monitor keeps, as with a real
+// monitor, whose flash keeps every write. Process-wide; an empty function removes it.
+void SetBeforeBackupSave(std::function<void()> hook);
 
 bool BackupFileExists(const ExecutablePathSource& executablePath = ExecutablePath);
 

@@ -55,8 +55,7 @@ ResultCode ParseFirmwareBlock(std::span<const std::uint8_t> bytes, CFirmwareBloc
   return kResultOk;
 }
 
-ResultCode SerialiseFirmwareBlock(const CFirmwareBlock& block, std::vector<std::uint8_t>* out) {
-  out->clear();
+ResultCode FirmwareBlockPieces(const CFirmwareBlock& block, PlainPieces* out) {
   const std::uint64_t total = BlockLayoutSize(block);
   if (block.images.size() > kMaxImages || total > std::numeric_limits<std::uint32_t>::max()) {
     return kErrInvalid;
@@ -66,23 +65,38 @@ ResultCode SerialiseFirmwareBlock(const CFirmwareBlock& block, std::vector<std::
       return kErrInvalid;
     }
   }
-  out->assign(static_cast<std::size_t>(total), 0);
-  std::uint8_t* h = out->data();
+  PlainPiece header{std::vector<std::uint8_t>(kBlockHeaderSize, 0), nullptr};
+  std::uint8_t* h = header.bytes.data();
   StoreLe16(h + kKindAt, kBlockKind);
   WriteTextField(h + kKeyAt, kKeyFieldWidth, block.key);
   StoreLe16(h + kCountAt, static_cast<std::uint16_t>(block.images.size()));
+  const std::size_t headerAt = out->size();
+  out->push_back(std::move(header));
   std::uint32_t offset = 0;
   std::size_t j = 0;
   for (const auto& [id, image] : block.images) {
-    std::uint8_t* entry = h + kTableAt + kEntrySize * j++;
+    std::uint8_t* entry = (*out)[headerAt].bytes.data() + kTableAt + kEntrySize * j++;
     const auto size = static_cast<std::uint32_t>(SubImageLayoutSize(image));
     StoreLe16(entry, id);
     StoreLe32(entry + 2, offset);
     StoreLe32(entry + 6, size);
-    WriteSubImage(image, h + kBlockHeaderSize + offset);
+    PlainPiece imageHeader{std::vector<std::uint8_t>(kSubImageHeaderSize, 0), nullptr};
+    WriteSubImageHeader(image, imageHeader.bytes.data());
+    out->push_back(std::move(imageHeader));
+    out->push_back(PlainPiece{{}, image.payload});
     offset += size;
   }
   return kResultOk;
+}
+
+ResultCode SerialiseFirmwareBlock(const CFirmwareBlock& block, std::vector<std::uint8_t>* out) {
+  out->clear();
+  PlainPieces pieces;
+  const ResultCode code = FirmwareBlockPieces(block, &pieces);
+  if (Succeeded(code)) {
+    JoinPieces(pieces, out);
+  }
+  return code;
 }
 
 }  // namespace lf

@@ -12,10 +12,8 @@ namespace {
 
 constexpr std::size_t kChecksumSize = 2;
 
-}  // namespace
-
-ResultCode DecodeContainer(std::span<const std::uint8_t> file, std::vector<std::uint8_t>* plain) {
-  plain->clear();
+// The checks of a file before it is deciphered.
+ResultCode CheckContainer(std::span<const std::uint8_t> file) {
   if (file.size() < kChecksumSize) {
     return kErrChecksum;
   }
@@ -23,9 +21,18 @@ ResultCode DecodeContainer(std::span<const std::uint8_t> file, std::vector<std::
   if (cipher.size() % kCipherBlockSize != 0) {
     return kErrChecksum;  // never written by the encoder: a broken file
   }
-  if (NegativeByteSum(cipher) != LoadLe16(file.data())) {
-    return kErrChecksum;
+  return NegativeByteSum(cipher) == LoadLe16(file.data()) ? kResultOk : kErrChecksum;
+}
+
+}  // namespace
+
+ResultCode DecodeContainer(std::span<const std::uint8_t> file, std::vector<std::uint8_t>* plain) {
+  plain->clear();
+  const ResultCode checked = CheckContainer(file);
+  if (Failed(checked)) {
+    return checked;
   }
+  const std::span<const std::uint8_t> cipher = file.subspan(kChecksumSize);
   plain->resize(cipher.size());
   FileCipher().Decipher(cipher, *plain);
   return kResultOk;
@@ -50,7 +57,16 @@ ResultCode DecodeFile(const std::filesystem::path& path, std::vector<std::uint8_
   if (Failed(read)) {
     return read;
   }
-  return DecodeContainer(file, plain);
+  // Deciphered where it was read, so that an update file is held once, not twice.
+  const ResultCode checked = CheckContainer(file);
+  if (Failed(checked)) {
+    return checked;
+  }
+  const std::span<std::uint8_t> cipher = std::span(file).subspan(kChecksumSize);
+  FileCipher().Decipher(cipher, cipher);
+  file.erase(file.begin(), file.begin() + kChecksumSize);
+  *plain = std::move(file);
+  return kResultOk;
 }
 
 ResultCode EncodeFile(std::span<const std::uint8_t> plain, const std::filesystem::path& path) {

@@ -17,9 +17,9 @@ inline bool RangeFits(std::uint64_t offset, std::uint64_t size, std::size_t leng
 std::uint64_t SubImageLayoutSize(const CSubImage& image);
 // The size of a block as laid out: its header and its sub-images.
 std::uint64_t BlockLayoutSize(const CFirmwareBlock& block);
-// Writes the sub-image's header and payload at `out`, which has SubImageLayoutSize bytes
-// of zeros.
-void WriteSubImage(const CSubImage& image, std::uint8_t* out);
+// Writes the sub-image's header at `out`, which has kSubImageHeaderSize bytes of zeros; its
+// payload follows the header.
+void WriteSubImageHeader(const CSubImage& image, std::uint8_t* out);
 // Copies `bytes` into storage of their own.
 PayloadBytes CopyPayload(std::span<const std::uint8_t> bytes);
 

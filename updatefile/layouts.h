@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/result_codes.h"
+#include "updatefile/plain_pieces.h"
 #include "updatefile/update_objects.h"
 
 namespace lf {
@@ -46,5 +47,9 @@ ResultCode SerialiseFirmwareBlock(const CFirmwareBlock& block, std::vector<std::
 ResultCode SerialisePackage(const CUpdatePackage& package, std::vector<std::uint8_t>* out);
 ResultCode SerialiseImageFile(const CImageFile& file, std::vector<std::uint8_t>* out);
 ResultCode SerialiseStateRecord(const CMonitorStateRecord& record, std::vector<std::uint8_t>* out);
+// The same layouts as pieces appended to `out`, the payloads referred to and not copied;
+// the serialisers above join them. On failure `out` may hold some of the pieces.
+ResultCode FirmwareBlockPieces(const CFirmwareBlock& block, PlainPieces* out);
+ResultCode StateRecordPieces(const CMonitorStateRecord& record, PlainPieces* out);
 
 }  // namespace lf

@@ -69,14 +69,9 @@ ResultCode ParseStateRecord(std::span<const std::uint8_t> plain, CMonitorStateRe
   return kResultOk;
 }
 
-ResultCode SerialiseStateRecord(const CMonitorStateRecord& r, std::vector<std::uint8_t>* out) {
-  out->clear();
-  std::vector<std::uint8_t> block;
-  if (r.block && Failed(SerialiseFirmwareBlock(*r.block, &block))) {
-    return kErrInvalid;
-  }
-  out->assign(kStateRecordHeaderSize, 0);
-  std::uint8_t* h = out->data();
+ResultCode StateRecordPieces(const CMonitorStateRecord& r, PlainPieces* out) {
+  PlainPiece header{std::vector<std::uint8_t>(kStateRecordHeaderSize, 0), nullptr};
+  std::uint8_t* h = header.bytes.data();
   StoreLe16(h + kKindAt, kKindStateRecord);
   h[kMonitorKindAt] = r.monitorKind;
   WriteTextField(h + kModelAt, kModelFieldWidth, r.model);
@@ -89,7 +84,17 @@ ResultCode SerialiseStateRecord(const CMonitorStateRecord& r, std::vector<std::u
   h[kSetting45At] = r.setting45;
   h[kSetting53At] = r.setting53;
   StoreLe16(h + kSetting22At, r.setting22);
-  out->insert(out->end(), block.begin(), block.end());
+  out->push_back(std::move(header));
+  return r.block && Failed(FirmwareBlockPieces(*r.block, out)) ? kErrInvalid : kResultOk;
+}
+
+ResultCode SerialiseStateRecord(const CMonitorStateRecord& r, std::vector<std::uint8_t>* out) {
+  out->clear();
+  PlainPieces pieces;
+  if (Failed(StateRecordPieces(r, &pieces))) {
+    return kErrInvalid;
+  }
+  JoinPieces(pieces, out);
   return kResultOk;
 }
 

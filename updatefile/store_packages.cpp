@@ -36,11 +36,17 @@ std::vector<const std::vector<std::uint8_t>*> PayloadsOf(
   return payloads;
 }
 
-// A block of its own, built from the block's bytes.
+// A block of its own, as its file would read back: the key as its whole field. The payloads
+// are shared, not copied: they never change in place, and replacing one in either block
+// leaves the other alone.
 ResultCode CopyBlock(const CFirmwareBlock& block, CFirmwareBlock* copy) {
-  std::vector<std::uint8_t> bytes;
-  const ResultCode code = SerialiseFirmwareBlock(block, &bytes);
-  return Failed(code) ? code : ParseFirmwareBlock(bytes, copy);
+  PlainPieces layout;
+  if (Failed(FirmwareBlockPieces(block, &layout))) {
+    return kErrInvalid;  // a block its file could not hold
+  }
+  *copy = block;
+  copy->key.resize(kKeyFieldWidth, '\0');
+  return kResultOk;
 }
 
 }  // namespace

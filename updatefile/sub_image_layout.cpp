@@ -50,15 +50,12 @@ std::uint64_t SubImageLayoutSize(const CSubImage& image) {
   return kSubImageHeaderSize + std::uint64_t{image.PayloadSize()};
 }
 
-void WriteSubImage(const CSubImage& image, std::uint8_t* out) {
+void WriteSubImageHeader(const CSubImage& image, std::uint8_t* out) {
   StoreLe16(out + kIdAt, image.id);
   StoreLe16(out + kDurationAt, image.duration);
   StoreLe32(out + kStartAt, image.start);
   StoreLe32(out + kEndAt, image.end);
   StoreLe32(out + kPayloadSizeAt, image.PayloadSize());
-  if (image.PayloadSize() != 0) {
-    std::copy(image.payload->begin(), image.payload->end(), out + kSubImageHeaderSize);
-  }
 }
 
 }  // namespace lf

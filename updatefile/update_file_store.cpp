@@ -111,6 +111,26 @@ ResultCode CUpdateFileStore::SerialiseObject(FileHandle handle, std::vector<std:
   return kErrNotFound;
 }
 
+ResultCode CUpdateFileStore::EncodeStateRecord(FileHandle handle,
+                                               std::span<const std::uint8_t>* file) {
+  if (file == nullptr) {
+    return kErrInvalid;
+  }
+  const Found found = Lookup(handle);
+  if (found.record == nullptr) {
+    return kErrNotFound;
+  }
+  PlainPieces pieces;
+  if (Failed(StateRecordPieces(*found.record, &pieces))) {
+    return kErrInvalid;
+  }
+  const ResultCode code = recordFile_.Encode(pieces);
+  if (Succeeded(code)) {
+    *file = recordFile_.File();
+  }
+  return code;
+}
+
 ResultCode CUpdateFileStore::SaveUpdateFile(FileHandle handle, const std::filesystem::path& path) {
   if (path.empty()) {
     return kErrInvalid;
@@ -125,6 +145,7 @@ void CUpdateFileStore::ReleaseUpdateFiles() {
   packages_.clear();
   record_ = {};
   recordInUse_ = FileHandle{};
+  recordFile_.Clear();
   payloads_.clear();
   references_.clear();
   registered_.clear();

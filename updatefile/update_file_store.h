@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/result_codes.h"
+#include "updatefile/incremental_container.h"
 #include "updatefile/store_types.h"
 #include "updatefile/update_objects.h"
 
@@ -39,6 +40,12 @@ class CUpdateFileStore {
   ResultCode SaveUpdateFile(FileHandle handle, const std::filesystem::path& path);
   // The plaintext SaveUpdateFile would encode. kErrNotFound for an unknown handle.
   ResultCode SerialiseObject(FileHandle handle, std::vector<std::uint8_t>* plain);
+  // The whole file of the state record, as SaveUpdateFile would write it, for a record that
+  // is saved after every change: only the cipher blocks whose plaintext changed since the
+  // last call are enciphered again. The bytes stay valid until the next call or the release
+  // of the store. kErrNotFound when the handle is not the state record; kErrInvalid for a
+  // record that cannot be laid out.
+  ResultCode EncodeStateRecord(FileHandle handle, std::span<const std::uint8_t>* file);
   // Destroys every object; every handle and payload reference becomes invalid.
   void ReleaseUpdateFiles();
 
@@ -99,6 +106,7 @@ class CUpdateFileStore {
   std::vector<Slot<CUpdatePackage>> packages_;
   Slot<CMonitorStateRecord> record_;
   FileHandle recordInUse_{};
+  CIncrementalContainer recordFile_;  // the record's file as last encoded
   std::uint64_t lastHandle_ = 0;
 
   // One reference per payload: reference -> bytes (weak, so it never keeps them alive) and

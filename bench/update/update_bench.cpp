@@ -1,6 +1,9 @@
 // Host CPU cost of the monitor protocol on the emulated transport: one feature exchange, and
 // a whole update of an 8 MiB main image and two 1 MiB loader images in virtual time. A USB
 // link takes about 1 ms per feature transfer; the host side should stay far below that.
+// Then the backup record's part of such an update on its own: its CPU time and the most heap
+// it holds, against the size of the package file; and a 1 MiB update with the monitor's
+// state kept in a file as a demo with a state file keeps it.
 #include "tests/transfer/update_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -8,9 +11,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/update/heap_meter.h"
 #include "protocol/block_channel.h"
 #include "protocol/setting_commands.h"
 #include "sim/exchange_journal.h"
+#include "sim/monitor_state.h"
+#include "transfer/stage_codes.h"
+#include "transfer/transfer_backup_items.h"
+#include "updatefile/atomic_file.h"
+#include "updatefile/backup_record.h"
+#include "updatefile/update_store.h"
 
 namespace lf {
 namespace {
@@ -90,6 +100,108 @@ void BM_WholeUpdate(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WholeUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+PackagePlan EightMiBPackage() {
+  PackagePlan plan;
+  plan.image1Version = sim::VersionWords{10005, 0, 10007};
+  plan.image1Length = 8u << 20;
+  plan.image2Length = 1u << 20;
+  plan.image3Length = 1u << 20;
+  return plan;
+}
+
+// The backup record through a whole update without the monitor: the file check loads the
+// package, the package is attached to the record, and the record is saved nine times as
+// the transfer saves it, each after one stage or monitor kind changed.
+void BM_RecordSavesOfAnUpdate(benchmark::State& state) {
+  double peakPerPackage = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    UpdateBench bench(LargeMonitor());
+    const std::filesystem::path file = bench.WritePackage(EightMiBPackage());
+    if (file.empty() || bench.Capture() != kResultOk) {
+      state.SkipWithError("setup failed");
+      break;
+    }
+    EngineContext context;
+    context.backupRecord = bench.backup().record;
+    context.executablePath = bench.PathSource();
+    const std::size_t before = bench::LiveHeapBytes();
+    bench::ResetPeakHeap();
+    state.ResumeTiming();
+    ResultCode code = bench.CheckFile(file);
+    if (code == kResultOk)
+      code = AttachPackageToStateRecord(bench.package());
+    for (const StageCode stage : {StageSettingsSaved, StagePrepared, StageImage1Done}) {
+      if (code == kResultOk)
+        code = StoreStage(context, stage);
+    }
+    if (code == kResultOk)
+      code = StoreMonitorKind(context, kMonitorKindLoader);
+    if (code == kResultOk)
+      code = StoreStage(context, StageImage2Done);
+    if (code == kResultOk)
+      code = StoreMonitorKind(context, kMonitorKindLoader);
+    if (code == kResultOk)
+      code = StoreStage(context, StageImage3Done);
+    if (code == kResultOk)
+      code = StoreMonitorKind(context, kMonitorKindNormal);
+    if (code == kResultOk)
+      code = StoreStage(context, StageComplete);
+    state.PauseTiming();
+    if (code != kResultOk) {
+      state.SkipWithError("a save failed");
+      break;
+    }
+    const double package = static_cast<double>(std::filesystem::file_size(file));
+    peakPerPackage = static_cast<double>(bench::PeakHeapBytes() - before) / package;
+    state.ResumeTiming();
+  }
+  // The most heap held above what was held before the file check, in package file sizes.
+  state.counters["peak_heap_per_package"] = peakPerPackage;
+}
+BENCHMARK(BM_RecordSavesOfAnUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 1 MiB update of the large monitor whose state listener writes the state file as the demo
+// session does: encoded, compared with the last written and replaced when it differs.
+void BM_UpdateWithStateFile(benchmark::State& state) {
+  int handed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    UpdateBench bench(LargeMonitor());
+    PackagePlan plan;
+    plan.image1Version = sim::VersionWords{10005, 0, 10007};
+    plan.image1Length = 1u << 20;
+    if (bench.Capture() != kResultOk || bench.CheckFile(bench.WritePackage(plan)) != kResultOk) {
+      state.SkipWithError("setup failed");
+      break;
+    }
+    const std::filesystem::path stateFile = bench.BackupPath().parent_path() / "demo.state";
+    std::vector<std::uint8_t> written;
+    handed = 0;
+    bench.rig().monitor().SetStateListener([&](const sim::MonitorState& kept) {
+      ++handed;
+      std::vector<std::uint8_t> bytes = sim::EncodeMonitorState(kept);
+      if (bytes != written && WriteFileAtomically(stateFile, bytes) == kResultOk) {
+        written = std::move(bytes);
+      }
+    });
+    // As the demo session does: the state reaches its file before each save of the record.
+    SetBeforeBackupSave([&bench] { bench.rig().monitor().KeepStateIfWritten(); });
+    state.ResumeTiming();
+    const ResultCode code = bench.Run();
+    state.PauseTiming();
+    SetBeforeBackupSave(nullptr);
+    bench.rig().monitor().SetStateListener(nullptr);
+    if (code != kResultOk) {
+      state.SkipWithError("update failed");
+      break;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["states_handed_over"] = handed;
+}
+BENCHMARK(BM_UpdateWithStateFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace lf

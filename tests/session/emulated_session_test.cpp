@@ -23,6 +23,8 @@
 #include "protocol/setting_commands.h"
 #include "sim/monitor_state.h"
 #include "updatefile/backup_path.h"
+#include "updatefile/backup_record.h"
+#include "updatefile/update_store.h"
 #include "updatefile/whole_file.h"
 
 namespace lf {
@@ -139,6 +141,24 @@ TEST_F(EmulatedSessionTest, AWriteWithoutAReadIsKeptWithinASecond) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(StateOnDisk().settings.s54, 0u);
+}
+
+TEST_F(EmulatedSessionTest, TheStateIsWrittenBeforeTheBackupRecord) {
+  // Killed right after a save of its record, the host must find the monitor at least as far
+  // on as the record says, as a real monitor's flash would be.
+  EmulatedSession session(stateFile_);
+  ASSERT_TRUE(session.Error().empty()) << session.Error();
+  const sim::MonitorConfig demo = EmulatedSession::DemoMonitorConfig();
+  BackupMonitorValues values;
+  values.model = demo.model;
+  values.serial = demo.serial;
+  values.previousVersion = "000010000200003";
+  BackupRecord backup;
+  ASSERT_EQ(CreateBackupRecord(values, &backup), kResultOk);
+  ASSERT_EQ(WriteSetting54(DemoMonitor(), 0), kResultOk);
+  ASSERT_EQ(SaveBackupFile(&backup), kResultOk);
+  EXPECT_EQ(StateOnDisk().settings.s54, 0u);
+  ReleaseUpdateFiles();
 }
 
 TEST_F(EmulatedSessionTest, AStateFileThatCannotBeWrittenIsRefused) {

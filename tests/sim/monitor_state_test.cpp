@@ -123,7 +123,7 @@ TEST(MonitorStateTest, DecodingRefusesWhatItDidNotWrite) {
   }
 }
 
-TEST(MonitorStateTest, TheListenerHearsOfWritesBeforeTheHostReadsAnswersAndOfSwitches) {
+TEST(MonitorStateTest, TheListenerHearsOfSwitchesAndOfWritesOnlyWhenAsked) {
   ScopedVirtualClock clock;
   MonitorConfig config;
   config.updateModeArriveMs = 5000;
@@ -132,13 +132,16 @@ TEST(MonitorStateTest, TheListenerHearsOfWritesBeforeTheHostReadsAnswersAndOfSwi
   monitor->SetStateListener([&](const MonitorState& state) { heard.push_back(state); });
   RawPort port(monitor, MonitorMode::kNormal);
 
+  monitor->KeepStateIfWritten();
+  EXPECT_TRUE(heard.empty()) << "nothing written yet";
   ASSERT_EQ(port.SetValue(kPageStatus, kSetting54, 0), TransferResult::kOk);
   ASSERT_EQ(port.SetValue(kPageStatus, kSetting53, 0), TransferResult::kOk);
-  EXPECT_TRUE(heard.empty()) << "writes alone are kept at the next read or the periodic save";
   EXPECT_EQ(port.Value(kPageStatus, kSetting54), 0u);
+  EXPECT_TRUE(heard.empty()) << "no exchange hands the state over";
+  monitor->KeepStateIfWritten();
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard.back().settings.s53, 0u);
-  EXPECT_EQ(port.Value(kPageStatus, kSetting53), 0u);
+  monitor->KeepStateIfWritten();
   EXPECT_EQ(heard.size(), 1u) << "nothing new to keep";
 
   ASSERT_EQ(port.SetValue(kPageTransfer, kUpdateRequest, 0), TransferResult::kOk);

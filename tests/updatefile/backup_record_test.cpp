@@ -14,6 +14,7 @@
 #include "tests/updatefile/failing_file_calls.h"
 #include "tests/updatefile/update_fixtures.h"
 #include "updatefile/atomic_file.h"
+#include "updatefile/container.h"
 #include "updatefile/file_calls.h"
 #include "updatefile/layouts.h"
 #include "updatefile/update_file_store.h"
@@ -194,6 +195,56 @@ TEST_F(BackupRecordTest, TheCreatedRecordIsTheOneAPackageAttachesTo) {
   ASSERT_EQ(loaded.images.size(), 3u);
   EXPECT_EQ(loaded.images.at(2).size, 240u);
   EXPECT_EQ(loaded.images.at(3).start, 0x3000u);
+}
+
+TEST_F(BackupRecordTest, EverySaveWritesTheFileAWholeEncodingWouldGive) {
+  // Saves after the first encipher again only what changed; the file must not show it.
+  BackupRecord backup;
+  ASSERT_EQ(CreateBackupRecord(Values(), &backup, store_), kResultOk);
+  FileHandle first{};
+  FileHandle larger{};
+  CUpdatePackage package = testing::MakePackage({"000010000000000"}, "HN530");
+  ASSERT_EQ(store_.LoadUpdateFile(SaveObject(folder_, "p.pnu", package), &first), kResultOk);
+  package.blocks.begin()->second.images.at(1).payload = CopyPayload(testing::Bytes(4099, 1));
+  ASSERT_EQ(store_.LoadUpdateFile(SaveObject(folder_, "q.pnu", package), &larger), kResultOk);
+  const auto setNumber = [&](int item, std::uint32_t value) {
+    ASSERT_EQ(store_.SetFileItem(item, &value, 4, backup.record), kResultOk);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } steps[] = {
+      {"the new record", [] {}},
+      {"a package attached",
+       [&] { ASSERT_EQ(store_.AttachPackageToStateRecord(first), kResultOk); }},
+      {"the stage", [&] { setNumber(kItemStage, 400); }},
+      {"the monitor kind, in the first block", [&] { setNumber(kItemMonitorKind, 1); }},
+      {"a package of another size",
+       [&] { ASSERT_EQ(store_.AttachPackageToStateRecord(larger), kResultOk); }},
+      {"the last sub-image's bytes",
+       [&] {
+         SubImageInfo info;
+         ASSERT_EQ(store_.GetFileItem(kItemSubImage3, &info, sizeof info, backup.record),
+                   kResultOk);
+         std::vector<std::uint8_t> bytes = testing::Bytes(info.size, 3);
+         bytes.back() ^= 0xFF;
+         ASSERT_EQ(store_.RegisterPayload(bytes, &info.location), kResultOk);
+         ASSERT_EQ(store_.SetFileItem(kItemSubImage3, &info, sizeof info, backup.record),
+                   kResultOk);
+       }},
+      {"the package before again",
+       [&] { ASSERT_EQ(store_.AttachPackageToStateRecord(first), kResultOk); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    ASSERT_EQ(SaveBackupFile(&backup, store_, Executable()), kResultOk);
+    std::vector<std::uint8_t> plain;
+    std::vector<std::uint8_t> whole;
+    ASSERT_EQ(store_.SerialiseObject(backup.record, &plain), kResultOk);
+    ASSERT_EQ(EncodeContainer(plain, &whole), kResultOk);
+    EXPECT_EQ(testing::ReadBytes(backup.path), whole);
+  }
 }
 
 TEST_F(BackupRecordTest, CreateRefusesWhatTheFileCouldNotHold) {
