@@ -56,10 +56,11 @@ std::unique_ptr<UpdateLock> UpdateLock::TryAcquire(std::string* whyNot) {
     reason = Refusal(kLockFileName, ENOENT);
     return nullptr;
   }
-  std::error_code made;
-  std::filesystem::create_directories(path.parent_path(), made);
-  if (made) {
-    reason = Refusal(path, made.value());
+  // The state folder also holds the update history: its missing folders are the user's
+  // alone (0700).
+  std::string notMade;
+  if (!CreateBackupFolder(path.string(), &notMade)) {
+    reason = Refusal(path, errno);
     return nullptr;
   }
   // Never through a symbolic link: the lock file is the user's own.

@@ -17,12 +17,16 @@
 #include "text/text_catalogue.h"
 #include "tools/lumaflash-update/discard_interrupted.h"
 #include "tools/lumaflash-update/emulated_power_cycle.h"
+#include "tools/lumaflash-update/exchange_log_option.h"
 #include "tools/lumaflash-update/exit_status.h"
 #include "tools/lumaflash-update/fleet_command.h"
+#include "tools/lumaflash-update/history_command.h"
+#include "tools/lumaflash-update/history_record.h"
 #include "tools/lumaflash-update/interrupt_watch.h"
 #include "tools/lumaflash-update/json_summary.h"
 #include "tools/lumaflash-update/monitor_access.h"
 #include "tools/lumaflash-update/monitor_list.h"
+#include "tools/lumaflash-update/replay_command.h"
 #include "tools/lumaflash-update/update_options.h"
 #include "tools/lumaflash-update/update_output.h"
 #include "tools/lumaflash-update/update_road.h"
@@ -69,6 +73,8 @@ int RunUpdate(const UpdateOptions& options, lf::EmulatedSession* session, JsonOu
         kPowerCycleTimeoutMs, [&interrupts] { return interrupts.StopWanted(); });
   }
   ConsoleConfirmation consent(stdin, stdout);
+  lf::HistoryRun history;
+  history.Begin("lumaflash-update", session != nullptr, options.file);
   UpdateRoad road(options.file, *powerCycle);
   road.SetConfirmation(askFirst ? &consent : nullptr);
   road.SetInterruptWatch(&interrupts);
@@ -76,6 +82,7 @@ int RunUpdate(const UpdateOptions& options, lf::EmulatedSession* session, JsonOu
   const std::unique_ptr<lf::SleepInhibitor> sleepInhibitor = lf::MakeSleepInhibitor();
   road.SetSleepInhibitor(sleepInhibitor.get());
   const lf::ResultCode code = road.Run();
+  RecordInHistory(history, road, code);
   json.Write(UpdateSummary(code, road));
   return ExitStatusOf(code, road);
 }
@@ -88,6 +95,12 @@ int main(int argc, char** argv) {
   UpdateOptions options;
   if (const auto status = ParseUpdateOptions(argc, argv, &options)) {
     return *status;
+  }
+  if (options.action == UpdateAction::kHistory) {
+    return PrintHistory(options.json);  // reads a file only, so it takes no lock
+  }
+  if (!options.replayLog.empty()) {
+    return ReplayUpdate(options);  // touches nothing real, so it takes no lock
   }
   JsonOutput json(options.json && options.action == UpdateAction::kUpdate);
   std::string whyNot;
@@ -112,6 +125,10 @@ int main(int argc, char** argv) {
       }
     }
   }
+  std::unique_ptr<lf::ExchangeLogging> logging;
+  if (const auto status = StartExchangeLog(options, json, &logging)) {
+    return *status;
+  }
   const auto updateOne = [&](const UpdateOptions& one) {
     return RunUpdate(one, session.get(), json);
   };
@@ -124,6 +141,7 @@ int main(int argc, char** argv) {
     case UpdateAction::kDiscardInterrupted:
       return DiscardInterrupted(options.yes, stdin, lf::ExecutablePath);
     case UpdateAction::kUpdate:
+    case UpdateAction::kHistory:  // answered before the lock
       break;
   }
   if (session == nullptr && !BusHasMonitor()) {
@@ -132,6 +150,7 @@ int main(int argc, char** argv) {
     return kExitNoMonitor;
   }
   const int status = RunUpdate(options, session.get(), json);
+  EndExchangeLog(&logging);
   if (session != nullptr && !session->SaveError().empty()) {
     PrintNote(kTextSessionFailed, lf::EscapeControls(session->SaveError()));
   }
