@@ -24,8 +24,8 @@ struct UpdateOptions {
   bool yes = false;                               // no questions: the answer is yes
   bool json = false;                              // one JSON object on standard output
   FleetOptions fleet;                             // --check, --serial, --all, --from
-  std::filesystem::path logFile;    // every exchange with the monitor written there
-  std::filesystem::path replayLog;  // the update runs against this log's answers
+  std::filesystem::path logFile;                  // every exchange with the monitor written there
+  std::filesystem::path replayLog;                // the update runs against this log's answers
 };
 
 // Parses the arguments. nullopt when the program is to run with `options`; otherwise the
