@@ -20,6 +20,10 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
                    "=STATE_FILE it keeps its firmware, versions and settings there across runs; "
                    "given again, one more emulated monitor on the same bus")
           ->type_name("[=STATE_FILE]");
+  app.add_option("--log", options->logFile,
+                 "Write every exchange with the monitor to FILE as JSON lines (appended), for a "
+                 "bug report or a replay with lumaflash-update --replay")
+      ->type_name("FILE");
   app.add_option("file", options->file, "Update file to check once the window is ready")
       ->type_name("FILE.pnu");
   try {

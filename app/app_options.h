@@ -18,6 +18,8 @@ struct AppOptions {
   // Where each emulated monitor keeps its state across runs, in the order given (one
   // monitor per --emulated on one bus); an empty path for one without a state file.
   std::vector<std::string> stateFiles;
+  // Where every exchange with the monitor is logged; empty for no log.
+  std::string logFile;
 };
 
 inline constexpr char kVersionText[] = "Lumaflash Version 1.0.0";

@@ -14,6 +14,7 @@
 #include "dialogs/program_icon.h"
 #include "platform/data_folder.h"
 #include "session/emulated_session.h"
+#include "session/exchange_logging.h"
 #include "session/update_lock.h"
 
 namespace lf {
@@ -63,6 +64,16 @@ int CLumaflashUserApp::Run(int argc, char** argv) {
     }
     // The sample update file is one click away.
     setup.fileDialogFolder = QString::fromStdString(DataFolder());
+    setup.emulated = true;
+  }
+  std::unique_ptr<ExchangeLogging> logging;
+  if (!options.logFile.empty()) {
+    std::string error;
+    logging = ExchangeLogging::Start(options.logFile, "lumaflash", options.emulated, options.file,
+                                     &error);
+    if (logging == nullptr) {
+      return RefuseStart(error);
+    }
   }
   setup.fileAtStart = QString::fromStdString(options.file);
   const std::unique_ptr<SleepInhibitor> sleepInhibitor = MakeSleepInhibitor();

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "app/about_dlg.h"
+#include "app/history_dlg.h"
 #include "dialogs/bitmap_button_sub.h"
 #include "dialogs/pre_warning_dlg.h"
 #include "dialogs/program_icon.h"
@@ -36,6 +37,7 @@ namespace lf {
 namespace {
 
 constexpr int kTextAbout = 101;
+constexpr std::uint16_t kTextHistory = 1418;
 constexpr int kTextVersionLabel = 150;
 constexpr int kTextSelectFile = 151;
 constexpr int kTextUpdate = 152;
@@ -93,6 +95,10 @@ void CLumaflashUserDlg::SetUpControls() {
     addAction(about);
     setContextMenuPolicy(Qt::ActionsContextMenu);
   }
+  auto* history = new QAction(QString::fromStdString(LoadText(kTextHistory)), this);
+  connect(history, &QAction::triggered, this, [this] { CHistoryDlg(this).exec(); });
+  addAction(history);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
   setWindowIcon(ProgramIcon(kIconId));
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(PlaceOneThirdDown(screen->availableGeometry(), frameGeometry().size()));
@@ -257,6 +263,7 @@ void CLumaflashUserDlg::OnUpdate() {
     return;
   }
   m_nRetryCount = 0;
+  history_.Begin("lumaflash", setup_.emulated, filePath_);
   StartUpdateWorker();
   EnableControl(kIdUpdate, false);
   EnableControl(kIdSelectFile, false);
@@ -326,6 +333,22 @@ void CLumaflashUserDlg::ShowUndeletedRecord() {
                   this);
   box.setTextFormat(Qt::PlainText);
   box.exec();
+}
+
+void CLumaflashUserDlg::RecordInHistory(ResultCode result, const std::string& versionAfter) {
+  HistoryOutcome outcome;
+  outcome.model = m_monitor.GetModelName();
+  outcome.serial = m_monitor.GetSerialNumber();
+  outcome.versionBefore = FormatVersion(m_backup.previousVersion);
+  outcome.versionAfter = versionAfter;
+  outcome.result = result;
+  outcome.message = result == kResultOk
+                        ? FormatText(LoadText(kTextComplete), {std::string_view(versionAfter)})
+                        : ResultMessageText(result, m_backup);
+  outcome.stage = m_backup.stage;
+  std::string error;
+  // A history that cannot be written changes nothing else; the update's own message follows.
+  history_.End(outcome, &error);
 }
 
 unsigned CLumaflashUserDlg::EstimateUpdateMinutes() {

@@ -25,6 +25,7 @@
 #include "discovery/monitor_identity.h"
 #include "platform/executable_path.h"
 #include "platform/sleep_inhibitor.h"
+#include "session/history_run.h"
 #include "session/update_bookkeeping.h"
 #include "transfer/update_thread.h"
 #include "updatefile/backup_record.h"
@@ -82,6 +83,8 @@ class CLumaflashUserDlg : public CTemplateDialog,
     QString fileAtStart;
     // Keeps the computer from sleeping while the monitor is written; null: nothing held.
     SleepInhibitor* sleepInhibitor = nullptr;
+    // The built-in emulated monitor, as the update history says.
+    bool emulated = false;
   };
 
   explicit CLumaflashUserDlg(Setup setup, QWidget* parent = nullptr);
@@ -150,6 +153,8 @@ class CLumaflashUserDlg : public CTemplateDialog,
   void OnUpdate();
   void StartFileCheck(const QString& path);
   void StartUpdateWorker();
+  // Adds the update that ends now to the update history.
+  void RecordInHistory(ResultCode result, const std::string& versionAfter);
   void StartPollTimer();
   bool PollFileCheck();
   void PollUpdate();
@@ -189,6 +194,7 @@ class CLumaflashUserDlg : public CTemplateDialog,
   ResultCode m_nUpdateResult = MakeFailure(0);
   unsigned m_nRetryCount = 0;
   UpdateBookkeeping bookkeeping_;
+  HistoryRun history_;
   QProgressBar* m_progress = nullptr;
   // The progress bar's range, for the update worker to keep a position inside it.
   std::atomic<int> progressLow_{0};

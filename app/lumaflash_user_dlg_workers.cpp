@@ -117,6 +117,7 @@ void CLumaflashUserDlg::FinishUpdate(ResultCode result) {
   }
   if (result == kResultOk) {
     bookkeeping_.DeleteFinishedRecord();
+    RecordInHistory(result, GetBackupVersionText(m_backup));
     ShowComplete(GetBackupVersionText(m_backup));
   } else if (result == kErrNeedsPowerCycle) {
     CRebootDlg reboot(this);
@@ -125,8 +126,10 @@ void CLumaflashUserDlg::FinishUpdate(ResultCode result) {
     }
     std::string version;
     if (reboot.DoModal() == kIdOk && bookkeeping_.VerifyUpdatedMonitor(&version)) {
+      RecordInHistory(kResultOk, FormatVersion(version));
       ShowComplete(FormatVersion(version));
     } else {
+      RecordInHistory(kErrNeedsPowerCycle, {});
       ShowResultMessage(kErrNeedsPowerCycle);
     }
   } else if (m_nRetryCount < static_cast<unsigned>(kWindowRestartPolicy.restarts)) {
@@ -140,6 +143,7 @@ void CLumaflashUserDlg::FinishUpdate(ResultCode result) {
     StartUpdateWorker();
     return;
   } else {
+    RecordInHistory(result, {});
     ShowResultMessage(result);
   }
   AllowSleep();  // after the power cycle's verification, which writes the settings back

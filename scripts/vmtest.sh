@@ -36,6 +36,10 @@ for tool in lumaflash-update lumaflash-hid; do
     tools+=(--file "$build/tools/$tool")
   fi
 done
+# The sample update file beside them, for the logged update (vmtest_log).
+if [ -f "$build/samples/sample.pnu" ]; then
+  tools+=(--file "$build/samples/sample.pnu")
+fi
 
 failed=0
 for program in "${programs[@]}"; do

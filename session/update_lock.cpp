@@ -56,7 +56,8 @@ std::unique_ptr<UpdateLock> UpdateLock::TryAcquire(std::string* whyNot, Refusal*
     reason = LockFailure(kLockFileName, ENOENT);
     return nullptr;
   }
-  // The state folder is made readable by its owner alone, as for the backup record.
+  // The state folder is made readable by its owner alone: it holds the backup record and
+  // the update history.
   std::string folderReason;
   if (!CreateBackupFolder(path.string(), &folderReason)) {
     reason = LockFailure(path, folderReason);

@@ -28,4 +28,8 @@ void InstallHidBus(HidBus* bus) {
   g_installed.store(bus, std::memory_order_release);
 }
 
+HidBus* InstalledHidBus() {
+  return g_installed.load(std::memory_order_acquire);
+}
+
 }  // namespace lf::hid

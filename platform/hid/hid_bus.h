@@ -63,4 +63,7 @@ HidBus& GetHidBus();
 // bus. The caller keeps ownership and keeps the bus alive while it is installed.
 void InstallHidBus(HidBus* bus);
 
+// The bus InstallHidBus put in place; null while the platform's own bus is in use.
+HidBus* InstalledHidBus();
+
 }  // namespace lf::hid

@@ -1,16 +1,23 @@
 // The About box: opened from the main window's context-menu item with text 101, in either
-// language, with the program's version and icon; OK closes it.
+// language, with the program's version and icon; OK closes it. The update history: the
+// menu's second item.
 #include "app/about_dlg.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 
 #include "app/app_options.h"
+#include "app/history_dlg.h"
+#include "session/update_history.h"
 #include "tests/app_window/window_rig.h"
 #include "tests/dialogs/qt_test_env.h"
 #include "text/text_catalogue.h"
@@ -58,8 +65,9 @@ TEST(AboutDlgTest, OpensFromTheMainWindowsContextMenu) {
       "the window", [&] { return test::WindowRig::Waiting(window); },
       [&] {
         const QList<QAction*> actions = window.actions();
-        ASSERT_EQ(actions.size(), 1);
+        ASSERT_EQ(actions.size(), 2);
         EXPECT_EQ(actions[0]->text().toStdString(), LoadText(101));
+        EXPECT_EQ(actions[1]->text().toStdString(), "Update history…");
         EXPECT_EQ(window.contextMenuPolicy(), Qt::ActionsContextMenu);
         actions[0]->trigger();
       });
@@ -79,4 +87,53 @@ TEST(AboutDlgTest, OpensFromTheMainWindowsContextMenu) {
 }
 
 }  // namespace
+// The history the console tool also lists, newest first, with a note for a damaged line.
+TEST(HistoryDlgTest, OpensFromTheMainWindowsContextMenuNewestFirst) {
+  SetTextLanguage(TextLanguage::kEnglish);
+  char folder[] = "/tmp/lf-history-dlg-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::filesystem::path history = std::filesystem::path(folder) / "history.jsonl";
+  std::string error;
+  for (const char* serial : {"OLDER001", "NEWER002"}) {
+    HistoryEntry entry;
+    entry.started = "2026-12-14T01:00:00Z";
+    entry.ended = entry.started;
+    entry.serial = serial;
+    entry.result = "0x00000000";
+    ASSERT_TRUE(AppendHistory(entry, &error, history)) << error;
+  }
+  std::ofstream(history, std::ios::app) << "{broken\n";
+  const std::string text = HistoryDialogText(history).toStdString();
+  EXPECT_NE(text.find("line 3: not a JSON object"), std::string::npos) << text;
+  EXPECT_LT(text.find("NEWER002"), text.find("OLDER001")) << text;
+
+  setenv("XDG_STATE_HOME", folder, 1);
+  test::WindowRig rig;
+  test::TestWindow window(rig.Setup());
+  test::ScriptedUser user;
+  bool shown = false;
+  user.AcceptNotice();
+  user.Then(
+      "the window", [&] { return test::WindowRig::Waiting(window); },
+      [&] { window.actions().at(1)->trigger(); });
+  user.Then(
+      "the history", [] { return dynamic_cast<CHistoryDlg*>(QApplication::activeModalWidget()); },
+      [&] {
+        auto* dialog = dynamic_cast<CHistoryDlg*>(QApplication::activeModalWidget());
+        auto* view = dialog->findChild<QPlainTextEdit*>();
+        ASSERT_NE(view, nullptr);
+        shown =
+            view->toPlainText().toStdString().find("lumaflash/history.jsonl") != std::string::npos;
+        dialog->reject();
+      });
+  user.Then(
+      "the window again", [&] { return test::WindowRig::Waiting(window); },
+      [&] { window.close(); });
+  EXPECT_TRUE(rig.Run(window, user)) << user.Waiting();
+  EXPECT_TRUE(shown) << "no history in the rig's state folder: the dialog names its file";
+  unsetenv("XDG_STATE_HOME");
+  std::filesystem::remove_all(folder);
+  ClearTextLanguage();
+}
+
 }  // namespace lf

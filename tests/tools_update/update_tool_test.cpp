@@ -620,4 +620,56 @@ TEST_F(UpdateToolTest, AStateFileThatIsNotAMonitorsIsRefusedAndLeftAlone) {
   EXPECT_EQ(fs::file_size(stateFile_), 5u);
 }
 
+TEST_F(UpdateToolTest, EveryUpdateIsInTheHistoryWhichSkipsADamagedLine) {
+  const ToolRun empty = Run("--history");
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_TRUE(Contains(empty.output, "No update is recorded")) << empty.output;
+  EXPECT_EQ(Run(Emulated() + Quoted(LF_SAMPLE_PNU)).exitCode, 0);
+  EXPECT_EQ(Run(Emulated() + Quoted(folder_ / "missing.pnu")).exitCode, 1);
+  const fs::path history = folder_ / "state" / "lumaflash" / "history.jsonl";
+  std::ofstream(history, std::ios::app) << "{\"started\": \n";
+
+  const ToolRun listed = Run("--history --json");
+  EXPECT_EQ(listed.exitCode, 0);
+  EXPECT_TRUE(Contains(listed.output, "line 3: not a JSON object")) << listed.output;
+  const auto entries = nlohmann::json::parse(listed.out);
+  ASSERT_EQ(entries.size(), 2u) << listed.out;
+  EXPECT_EQ(entries[0]["result"], "0x00000000");
+  EXPECT_EQ(entries[0]["monitor"], "emulated");
+  EXPECT_EQ(entries[0]["serial"], "20260001");
+  EXPECT_EQ(entries[0]["version_after"], kSampleResultVersion);
+  EXPECT_EQ(entries[0]["file"]["name"], "sample.pnu");
+  EXPECT_EQ(entries[0]["file"]["size"], fs::file_size(LF_SAMPLE_PNU));
+  EXPECT_EQ(entries[0]["stage"], 1000);
+  EXPECT_EQ(entries[1]["file"]["name"], "missing.pnu");
+  EXPECT_NE(entries[1]["result"], "0x00000000");
+  EXPECT_FALSE(entries[1]["message"].get<std::string>().empty());
+
+  const ToolRun lines = Run("--history");
+  EXPECT_TRUE(Contains(lines.out, "KT304A, serial 20260001: ")) << lines.out;
+  EXPECT_TRUE(Contains(lines.out, "-> " + std::string(kSampleResultVersion))) << lines.out;
+}
+
+TEST_F(UpdateToolTest, ALoggedUpdateReplaysAndALogOfAnotherFileIsRefused) {
+  const fs::path log = folder_ / "update.log";
+  EXPECT_EQ(Run(Emulated() + "--log=" + Quoted(log) + " " + Quoted(LF_SAMPLE_PNU)).exitCode, 0);
+  const ToolRun replayed = Run("--replay=" + Quoted(log) + " " + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
+  EXPECT_TRUE(Contains(replayed.output, "every request equals the logged one")) << replayed.output;
+
+  const fs::path other = folder_ / "other.pnu";
+  fs::copy_file(LF_SAMPLE_PNU, other);
+  std::ofstream(other, std::ios::app) << "x";
+  const ToolRun refused = Run("--replay=" + Quoted(log) + " " + Quoted(other));
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(Contains(refused.output, "is of the update file \"sample.pnu\"")) << refused.output;
+  EXPECT_FALSE(Contains(refused.output, "Updating")) << "refused before anything runs";
+
+  std::ofstream(log, std::ios::app) << "{\"op\":\"get\"}\n";
+  const ToolRun damaged = Run("--replay=" + Quoted(log) + " " + Quoted(LF_SAMPLE_PNU));
+  EXPECT_EQ(damaged.exitCode, 1);
+  EXPECT_TRUE(Contains(damaged.output, ": line ")) << damaged.output;
+  EXPECT_TRUE(Contains(damaged.output, "\"handle\" is missing")) << damaged.output;
+}
+
 }  // namespace

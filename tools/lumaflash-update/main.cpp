@@ -19,12 +19,16 @@
 #include "text/text_catalogue.h"
 #include "tools/lumaflash-update/discard_interrupted.h"
 #include "tools/lumaflash-update/emulated_power_cycle.h"
+#include "tools/lumaflash-update/exchange_log_option.h"
 #include "tools/lumaflash-update/exit_status.h"
 #include "tools/lumaflash-update/fleet_command.h"
+#include "tools/lumaflash-update/history_command.h"
+#include "tools/lumaflash-update/history_record.h"
 #include "tools/lumaflash-update/interrupt_watch.h"
 #include "tools/lumaflash-update/json_summary.h"
 #include "tools/lumaflash-update/monitor_access.h"
 #include "tools/lumaflash-update/monitor_list.h"
+#include "tools/lumaflash-update/replay_command.h"
 #include "tools/lumaflash-update/update_options.h"
 #include "tools/lumaflash-update/update_output.h"
 #include "tools/lumaflash-update/update_road.h"
@@ -71,6 +75,8 @@ int RunUpdate(const UpdateOptions& options, lf::EmulatedSession* session, JsonOu
         kPowerCycleTimeoutMs, [&interrupts] { return interrupts.StopWanted(); });
   }
   ConsoleConfirmation consent(stdin, stdout);
+  lf::HistoryRun history;
+  history.Begin("lumaflash-update", session != nullptr, options.file);
   UpdateRoad road(options.file, *powerCycle);
   road.SetConfirmation(askFirst ? &consent : nullptr);
   road.SetInterruptWatch(&interrupts);
@@ -81,6 +87,7 @@ int RunUpdate(const UpdateOptions& options, lf::EmulatedSession* session, JsonOu
     road.SetEmulatedStateFile(std::filesystem::absolute(options.stateFile));
   }
   const lf::ResultCode code = road.Run();
+  RecordInHistory(history, road, code);
   json.Write(UpdateSummary(code, road));
   return ExitStatusOf(code, road);
 }
@@ -94,6 +101,12 @@ int main(int argc, char** argv) {
   UpdateOptions options;
   if (const auto status = ParseUpdateOptions(argc, argv, &options)) {
     return *status;
+  }
+  if (options.action == UpdateAction::kHistory) {
+    return PrintHistory(options.json);  // reads a file only, so it takes no lock
+  }
+  if (!options.replayLog.empty()) {
+    return ReplayUpdate(options);  // touches nothing real, so it takes no lock
   }
   JsonOutput json(options.json && options.action == UpdateAction::kUpdate);
   std::string whyNot;
@@ -119,6 +132,10 @@ int main(int argc, char** argv) {
       }
     }
   }
+  std::unique_ptr<lf::ExchangeLogging> logging;
+  if (const auto status = StartExchangeLog(options, json, &logging)) {
+    return *status;
+  }
   const auto updateOne = [&](const UpdateOptions& one) {
     return RunUpdate(one, session.get(), json);
   };
@@ -131,6 +148,7 @@ int main(int argc, char** argv) {
     case UpdateAction::kDiscardInterrupted:
       return DiscardInterrupted(options.yes, stdin, lf::ExecutablePath);
     case UpdateAction::kUpdate:
+    case UpdateAction::kHistory:  // answered before the lock
       break;
   }
   if (session == nullptr && !BusHasMonitor()) {
@@ -139,6 +157,7 @@ int main(int argc, char** argv) {
     return kExitNoMonitor;
   }
   const int status = RunUpdate(options, session.get(), json);
+  EndExchangeLog(&logging);
   if (session != nullptr && !session->SaveError().empty()) {
     PrintNote(kTextSessionFailed, lf::EscapeControls(session->SaveError()));
   }

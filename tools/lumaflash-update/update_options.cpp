@@ -20,6 +20,9 @@ constexpr std::uint16_t kTextHelpList = 1164;
 constexpr std::uint16_t kTextHelpDiscard = 1165;
 constexpr std::uint16_t kTextHelpYes = 1166;
 constexpr std::uint16_t kTextHelpJson = 1167;
+constexpr std::uint16_t kTextHelpLog = 1400;
+constexpr std::uint16_t kTextHelpReplay = 1401;
+constexpr std::uint16_t kTextHelpHistory = 1402;
 constexpr std::uint16_t kTextSeeHelp = 1180;
 constexpr std::uint16_t kTextTakesNoFile = 1182;
 constexpr std::uint16_t kTextNotTogether = 1183;
@@ -28,9 +31,20 @@ constexpr std::uint16_t kTextNotExpected = 1184;
 // The options that name an action other than the update, and what they refuse; empty when
 // they go together.
 std::string Conflict(const UpdateOptions& options, bool haveFile) {
-  const char* action = options.action == UpdateAction::kUpdate ? ""
-                       : options.action == UpdateAction::kList ? "--list"
-                                                               : "--discard-interrupted";
+  if (!options.replayLog.empty() && !options.logFile.empty()) {
+    return FormatText(LoadText(kTextNotTogether), {"--log", "--replay"});
+  }
+  if (!options.replayLog.empty() && (options.emulated || options.json)) {
+    return FormatText(LoadText(kTextNotTogether),
+                      {options.emulated ? "--emulated" : "--json", "--replay"});
+  }
+  const char* action = options.action == UpdateAction::kUpdate    ? ""
+                       : options.action == UpdateAction::kList    ? "--list"
+                       : options.action == UpdateAction::kHistory ? "--history"
+                                                                  : "--discard-interrupted";
+  if (!options.replayLog.empty() && options.action != UpdateAction::kUpdate) {
+    return FormatText(LoadText(kTextNotTogether), {"--replay", action});
+  }
   if (const std::string fleet = FleetConflict(options.fleet, action, haveFile); !fleet.empty()) {
     return fleet;
   }
@@ -40,7 +54,7 @@ std::string Conflict(const UpdateOptions& options, bool haveFile) {
   if (haveFile) {
     return FormatText(LoadText(kTextTakesNoFile), {action});
   }
-  if (options.action == UpdateAction::kList && options.yes) {
+  if (options.action != UpdateAction::kDiscardInterrupted && options.yes) {
     return FormatText(LoadText(kTextNotTogether), {"--yes", action});
   }
   if (options.action == UpdateAction::kDiscardInterrupted && options.json) {
@@ -89,6 +103,12 @@ std::optional<int> ParseUpdateOptions(int argc, const char* const* argv, UpdateO
       app.add_flag("--discard-interrupted", discardWanted, LoadText(kTextHelpDiscard));
   app.add_flag("--yes,-y", options->yes, LoadText(kTextHelpYes));
   app.add_flag("--json", options->json, LoadText(kTextHelpJson));
+  std::string logFile;
+  std::string replayLog;
+  app.add_option("--log", logFile, LoadText(kTextHelpLog))->type_name("FILE");
+  app.add_option("--replay", replayLog, LoadText(kTextHelpReplay))->type_name("LOG");
+  bool historyWanted = false;
+  app.add_flag("--history", historyWanted, LoadText(kTextHelpHistory));
   list->excludes(discard);
   AddFleetOptions(app, &options->fleet);
   try {
@@ -98,13 +118,20 @@ std::optional<int> ParseUpdateOptions(int argc, const char* const* argv, UpdateO
   } catch (const CLI::ParseError& error) {
     return UsageError(ParseFailure(error, app));
   }
+  if (historyWanted && (listWanted || discardWanted)) {
+    return UsageError(FormatText(LoadText(kTextNotTogether),
+                                 {"--history", listWanted ? "--list" : "--discard-interrupted"}));
+  }
   options->emulated = emulated->count() > 0;
   options->stateFiles.assign(stateFiles.begin(), stateFiles.end());
   options->stateFile = stateFiles.empty() ? std::string() : stateFiles.front();
   options->action = listWanted      ? UpdateAction::kList
                     : discardWanted ? UpdateAction::kDiscardInterrupted
+                    : historyWanted ? UpdateAction::kHistory
                                     : UpdateAction::kUpdate;
   options->file = file;
+  options->logFile = logFile;
+  options->replayLog = replayLog;
   const std::string conflict = Conflict(*options, !file.empty());
   if (!conflict.empty()) {
     return UsageError(conflict);

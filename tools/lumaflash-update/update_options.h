@@ -13,7 +13,7 @@
 
 namespace lf::update_tool {
 
-enum class UpdateAction { kUpdate, kList, kDiscardInterrupted };
+enum class UpdateAction { kUpdate, kList, kDiscardInterrupted, kHistory };
 
 struct UpdateOptions {
   UpdateAction action = UpdateAction::kUpdate;
@@ -24,6 +24,8 @@ struct UpdateOptions {
   bool yes = false;                               // no questions: the answer is yes
   bool json = false;                              // one JSON object on standard output
   FleetOptions fleet;                             // --check, --serial, --all, --from
+  std::filesystem::path logFile;                  // every exchange with the monitor written there
+  std::filesystem::path replayLog;                // the update runs against this log's answers
 };
 
 // Parses the arguments. nullopt when the program is to run with `options`; otherwise the

@@ -11,6 +11,7 @@
 #include "discovery/device_class.h"
 #include "discovery/device_list.h"
 #include "platform/hid/transport_failure.h"
+#include "session/exchange_logging.h"
 #include "session/restart_policy.h"
 #include "session/version_display.h"
 #include "session/version_text.h"
@@ -138,6 +139,7 @@ void UpdateRoad::ShowMonitorTexts() {
   serial_ = monitor_.GetSerialNumber();
   versionBefore_ = FormatVersion(backup_.previousVersion);
   PrintMonitor(model_, serial_, versionBefore_);
+  NoteLoggedMonitor(model_, serial_, monitor_.GetVersionDigits(0));
   if (ResumeReady()) {
     std::printf("%s\n", FormatText(LoadText(kTextContinuing),
                                    {std::string_view(EscapeControls(file_.string()))})
