@@ -22,6 +22,8 @@
 #include "tools/lumaflash-update/json_summary.h"
 #include "tools/lumaflash-update/monitor_access.h"
 #include "tools/lumaflash-update/monitor_list.h"
+#include "tools/lumaflash-update/rehearsal.h"
+#include "tools/lumaflash-update/twin_run.h"
 #include "tools/lumaflash-update/update_options.h"
 #include "tools/lumaflash-update/update_output.h"
 #include "tools/lumaflash-update/update_road.h"
@@ -94,8 +96,16 @@ int main(int argc, char** argv) {
     json.Write(EarlySummary(lf::kErrFailed, whyNot));
     return kExitLocked;
   }
+  if (options.rehearse) {
+    return RunRehearsal(options, json);
+  }
   std::unique_ptr<lf::EmulatedSession> session;
-  if (options.emulated) {
+  if (!options.twin.empty()) {
+    session = OpenTwin(options.twin, json);
+    if (session == nullptr) {
+      return kExitFailed;
+    }
+  } else if (options.emulated) {
     session = std::make_unique<lf::EmulatedSession>(options.stateFiles);
     if (!session->Error().empty()) {
       PrintNote(kTextSessionFailed, lf::EscapeControls(session->Error()));

@@ -20,6 +20,8 @@ constexpr std::uint16_t kTextHelpList = 1164;
 constexpr std::uint16_t kTextHelpDiscard = 1165;
 constexpr std::uint16_t kTextHelpYes = 1166;
 constexpr std::uint16_t kTextHelpJson = 1167;
+constexpr std::uint16_t kTextHelpTwin = 1355;
+constexpr std::uint16_t kTextHelpRehearse = 1356;
 constexpr std::uint16_t kTextSeeHelp = 1180;
 constexpr std::uint16_t kTextTakesNoFile = 1182;
 constexpr std::uint16_t kTextNotTogether = 1183;
@@ -28,6 +30,15 @@ constexpr std::uint16_t kTextNotExpected = 1184;
 // The options that name an action other than the update, and what they refuse; empty when
 // they go together.
 std::string Conflict(const UpdateOptions& options, bool haveFile) {
+  if (!options.twin.empty() && (options.emulated || options.rehearse)) {
+    return FormatText(LoadText(kTextNotTogether),
+                      {"--twin", options.emulated ? "--emulated" : "--rehearse"});
+  }
+  if ((options.rehearse || !options.twin.empty()) && options.action != UpdateAction::kUpdate) {
+    return FormatText(LoadText(kTextNotTogether),
+                      {options.rehearse ? "--rehearse" : "--twin",
+                       options.action == UpdateAction::kList ? "--list" : "--discard-interrupted"});
+  }
   const char* action = options.action == UpdateAction::kUpdate ? ""
                        : options.action == UpdateAction::kList ? "--list"
                                                                : "--discard-interrupted";
@@ -89,6 +100,9 @@ std::optional<int> ParseUpdateOptions(int argc, const char* const* argv, UpdateO
       app.add_flag("--discard-interrupted", discardWanted, LoadText(kTextHelpDiscard));
   app.add_flag("--yes,-y", options->yes, LoadText(kTextHelpYes));
   app.add_flag("--json", options->json, LoadText(kTextHelpJson));
+  std::string twin;
+  app.add_option("--twin", twin, LoadText(kTextHelpTwin))->type_name("RECORDING.json");
+  app.add_flag("--rehearse", options->rehearse, LoadText(kTextHelpRehearse));
   list->excludes(discard);
   AddFleetOptions(app, &options->fleet);
   try {
@@ -105,6 +119,7 @@ std::optional<int> ParseUpdateOptions(int argc, const char* const* argv, UpdateO
                     : discardWanted ? UpdateAction::kDiscardInterrupted
                                     : UpdateAction::kUpdate;
   options->file = file;
+  options->twin = twin;
   const std::string conflict = Conflict(*options, !file.empty());
   if (!conflict.empty()) {
     return UsageError(conflict);

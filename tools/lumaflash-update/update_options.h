@@ -24,6 +24,8 @@ struct UpdateOptions {
   bool yes = false;                               // no questions: the answer is yes
   bool json = false;                              // one JSON object on standard output
   FleetOptions fleet;                             // --check, --serial, --all, --from
+  std::filesystem::path twin;                     // run on the twin of this recording (twin_run.h)
+  bool rehearse = false;  // rehearse on the connected monitor's twin (rehearsal.h)
 };
 
 // Parses the arguments. nullopt when the program is to run with `options`; otherwise the
