@@ -20,6 +20,11 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
                    "=STATE_FILE it keeps its firmware, versions and settings there across runs; "
                    "given again, one more emulated monitor on the same bus")
           ->type_name("[=STATE_FILE]");
+  app.add_option("--twin", options->twin,
+                 "Run against the twin of the monitor recorded in RECORDING.json "
+                 "(lumaflash-hid record), never a real one")
+      ->type_name("RECORDING.json")
+      ->excludes(emulated);
   app.add_option("file", options->file, "Update file to check once the window is ready")
       ->type_name("FILE.pnu");
   try {

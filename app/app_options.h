@@ -18,6 +18,9 @@ struct AppOptions {
   // Where each emulated monitor keeps its state across runs, in the order given (one
   // monitor per --emulated on one bus); an empty path for one without a state file.
   std::vector<std::string> stateFiles;
+  // Run against the twin of the monitor recorded in this file (session/twin.h); empty for
+  // none.
+  std::string twin;
 };
 
 inline constexpr char kVersionText[] = "Lumaflash Version 1.0.0";

@@ -14,6 +14,7 @@
 #include "dialogs/program_icon.h"
 #include "platform/data_folder.h"
 #include "session/emulated_session.h"
+#include "session/twin.h"
 #include "session/update_lock.h"
 
 namespace lf {
@@ -55,7 +56,13 @@ int CLumaflashUserApp::Run(int argc, char** argv) {
   }
   std::unique_ptr<EmulatedSession> emulated;
   CLumaflashUserDlg::Setup setup;
-  if (options.emulated) {
+  if (!options.twin.empty()) {
+    std::string error;
+    emulated = OpenTwinSession(options.twin, &error);
+    if (emulated == nullptr) {
+      return RefuseStart(error);
+    }
+  } else if (options.emulated) {
     emulated = std::make_unique<EmulatedSession>(
         std::vector<std::filesystem::path>(options.stateFiles.begin(), options.stateFiles.end()));
     if (!emulated->Error().empty()) {
