@@ -24,6 +24,11 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
                  "Write every exchange with the monitor to FILE as JSON lines (appended), for a "
                  "bug report or a replay with lumaflash-update --replay")
       ->type_name("FILE");
+  app.add_option("--twin", options->twin,
+                 "Run against the twin of the monitor recorded in RECORDING.json "
+                 "(lumaflash-hid record), never a real one")
+      ->type_name("RECORDING.json")
+      ->excludes(emulated);
   app.add_option("file", options->file, "Update file to check once the window is ready")
       ->type_name("FILE.pnu");
   try {

@@ -20,6 +20,9 @@ struct AppOptions {
   std::vector<std::string> stateFiles;
   // Where every exchange with the monitor is logged; empty for no log.
   std::string logFile;
+  // Run against the twin of the monitor recorded in this file (session/twin.h); empty for
+  // none.
+  std::string twin;
 };
 
 inline constexpr char kVersionText[] = "Lumaflash Version 1.0.0";

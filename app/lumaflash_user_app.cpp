@@ -15,6 +15,7 @@
 #include "platform/data_folder.h"
 #include "session/emulated_session.h"
 #include "session/exchange_logging.h"
+#include "session/twin.h"
 #include "session/update_lock.h"
 
 namespace lf {
@@ -56,7 +57,13 @@ int CLumaflashUserApp::Run(int argc, char** argv) {
   }
   std::unique_ptr<EmulatedSession> emulated;
   CLumaflashUserDlg::Setup setup;
-  if (options.emulated) {
+  if (!options.twin.empty()) {
+    std::string error;
+    emulated = OpenTwinSession(options.twin, &error);
+    if (emulated == nullptr) {
+      return RefuseStart(error);
+    }
+  } else if (options.emulated) {
     emulated = std::make_unique<EmulatedSession>(
         std::vector<std::filesystem::path>(options.stateFiles.begin(), options.stateFiles.end()));
     if (!emulated->Error().empty()) {

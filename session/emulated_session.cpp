@@ -82,7 +82,15 @@ EmulatedSession::EmulatedSession(std::filesystem::path stateFile, std::int64_t s
     : EmulatedSession(std::vector<std::filesystem::path>{std::move(stateFile)}, speed) {}
 
 EmulatedSession::EmulatedSession(std::vector<std::filesystem::path> stateFiles, std::int64_t speed)
-    : clock_(speed) {
+    : EmulatedSession(std::move(stateFiles), speed, std::nullopt) {}
+
+EmulatedSession::EmulatedSession(const sim::MonitorConfig& config, std::filesystem::path stateFile,
+                                 std::int64_t speed)
+    : EmulatedSession(std::vector<std::filesystem::path>{std::move(stateFile)}, speed, config) {}
+
+EmulatedSession::EmulatedSession(std::vector<std::filesystem::path> stateFiles, std::int64_t speed,
+                                 std::optional<sim::MonitorConfig> config)
+    : clock_(speed), givenConfig_(std::move(config)) {
   if (stateFiles.empty()) {
     stateFiles.emplace_back();
   }
@@ -114,8 +122,10 @@ bool EmulatedSession::AddKept(std::size_t index, const std::filesystem::path& st
   if (!LoadState(kept, &state, &found)) {
     return false;
   }
-  sim::MonitorConfig config = DemoMonitorConfig();
-  config.serial = DemoSerial(index);
+  sim::MonitorConfig config = givenConfig_.value_or(DemoMonitorConfig());
+  if (!givenConfig_) {
+    config.serial = DemoSerial(index);
+  }
   kept.monitor = bus_.AddMonitor(config);
   if (found && !kept.monitor->RestoreState(state)) {
     error_ = stateFile.string() + ": the state does not fit the emulated monitor";

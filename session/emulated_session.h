@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -46,6 +47,10 @@ class EmulatedSession {
   // are refused: each monitor's backup record lives beside its own.
   explicit EmulatedSession(std::vector<std::filesystem::path> stateFiles,
                            std::int64_t speed = kDemoSpeed);
+  // One monitor other than the demo's (a twin, session/twin.h), its state in stateFile (an
+  // empty path: none).
+  EmulatedSession(const sim::MonitorConfig& config, std::filesystem::path stateFile,
+                  std::int64_t speed);
   // Saves the states a last time and puts back the real bus, clock and backup rule.
   ~EmulatedSession();
   EmulatedSession(const EmulatedSession&) = delete;
@@ -77,6 +82,8 @@ class EmulatedSession {
   FastClock& clock() { return clock_; }
 
  private:
+  EmulatedSession(std::vector<std::filesystem::path> stateFiles, std::int64_t speed,
+                  std::optional<sim::MonitorConfig> config);
   // One monitor and where it is kept.
   struct Kept {
     std::size_t index = 0;
@@ -101,6 +108,7 @@ class EmulatedSession {
   std::string error_;
   sim::EmulatedBus bus_;
   std::vector<std::unique_ptr<Kept>> kept_;
+  std::optional<sim::MonitorConfig> givenConfig_;  // in place of the demo monitor's
 
   std::mutex saveMutex_;  // guards what follows and each Kept's lastWritten
   std::string saveError_;

@@ -17,8 +17,8 @@ std::shared_ptr<EmulatedMonitor> EmulatedMonitor::Create(const MonitorConfig& co
 
 EmulatedMonitor::EmulatedMonitor(const MonitorConfig& config)
     : config_(config),
-      normalLayout_(ControlsFor(config, MonitorMode::kNormal), config.reportIds),
-      updateLayout_(ControlsFor(config, MonitorMode::kUpdate), config.reportIds),
+      normalLayout_(LayoutFor(config, MonitorMode::kNormal)),
+      updateLayout_(LayoutFor(config, MonitorMode::kUpdate)),
       firmware_(config) {
   shownVisible_ = Visible();
 }
@@ -320,9 +320,10 @@ bool EmulatedMonitor::WriteReport(const ReportLayout& layout, std::uint8_t repor
   if (controls.empty()) {
     return false;
   }
-  if (!layout.UsesReportIds()) {
-    // The one shared report (no commands in it): only the fields the host actually sent
-    // reach the monitor, and a read-only field in it is no refusal.
+  if (!layout.UsesReportIds() || controls.size() > 1) {
+    // A shared report (the one report of a monitor without report IDs, or a numbered report
+    // a recorded descriptor fills with several controls): only the fields the host actually
+    // sent reach the monitor, and a read-only field in it is no refusal.
     for (const ControlPlacement* placement : controls) {
       const ControlDef& control = placement->control;
       if (placement->offset + control.byteLength <= data.size()) {

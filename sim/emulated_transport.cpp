@@ -26,6 +26,15 @@ hid::TransferResult EmulatedTransport::GetReportDescriptor(std::vector<std::uint
   return hid::TransferResult::kOk;
 }
 
+hid::TransferResult EmulatedTransport::GetStrings(std::string* product, std::string* serial) {
+  if (!monitor_->IsConnection(epoch_)) {
+    return hid::TransferResult::kNotConnected;
+  }
+  *product = monitor_->Config().model;
+  *serial = monitor_->Config().serial;
+  return hid::TransferResult::kOk;
+}
+
 hid::TransferResult EmulatedTransport::GetFeature(std::span<std::uint8_t> report,
                                                   std::size_t* received) {
   return monitor_->GetFeature(epoch_, monitor_->LayoutOf(mode_), report, received);

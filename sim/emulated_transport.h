@@ -16,6 +16,7 @@ class EmulatedTransport : public hid::HidTransport {
                     std::uint64_t epoch);
 
   hid::TransferResult GetAttributes(hid::HidAttributes* attributes) override;
+  hid::TransferResult GetStrings(std::string* product, std::string* serial) override;
   hid::TransferResult GetReportDescriptor(std::vector<std::uint8_t>* descriptor) override;
   int TopLevelCollection() const override { return 0; }
   hid::TransferResult GetFeature(std::span<std::uint8_t> report, std::size_t* received) override;

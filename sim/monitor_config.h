@@ -85,6 +85,12 @@ struct MonitorConfig {
   std::int64_t restartArriveMs = 3000;
   bool returnsAfterLoader = true;
 
+  // The report descriptor each mode presents, as a recorded monitor's; empty: the one built
+  // from the controls. In a given descriptor each control is found by its usage, at the
+  // report ID, place and size the descriptor declares (report_layout.h).
+  std::vector<std::uint8_t> normalDescriptor;
+  std::vector<std::uint8_t> updateDescriptor;
+
   // 32-bit controls (page, usage) that the descriptor declares as a one-bit button with
   // padding instead of a value, so that only the raw 5-byte form reaches them.
   std::vector<std::pair<std::uint16_t, std::uint16_t>> buttonUsages;

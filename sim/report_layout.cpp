@@ -1,5 +1,7 @@
 #include "sim/report_layout.h"
 
+#include "platform/hid/descriptor_parser.h"
+
 namespace lf::sim {
 namespace {
 
@@ -71,7 +73,69 @@ class DescriptorWriter {
   std::vector<std::uint8_t>& out_;
 };
 
+// The place of a control among a parsed descriptor's feature fields; false when it is not
+// declared there, or not on a byte boundary.
+bool PlaceByUsage(const hid::HidPreparsedData& data, const ControlDef& control,
+                  ControlPlacement* placement) {
+  const hid::HidReportTable& table = data.Table(hid::ReportKind::kFeature);
+  for (const hid::HidValueCaps& cap : table.valueCaps) {
+    if (cap.usagePage != control.page || !cap.HasUsage(control.usage)) {
+      continue;
+    }
+    // A usage range gives each usage one field of its own; a single usage owns them all.
+    const std::uint32_t index = static_cast<std::uint32_t>(control.usage - cap.usageMin);
+    const std::uint32_t first = cap.bitPosition + index * cap.bitSize;
+    const std::uint32_t bits = cap.bitSize * (cap.isRange ? 1u : cap.reportCount);
+    if (first % 8 != 0 || bits % 8 != 0 || bits == 0) {
+      return false;
+    }
+    *placement = {control, cap.reportId, first / 8 - 1};
+    placement->control.byteLength = bits / 8;
+    return true;
+  }
+  for (const hid::HidButtonCaps& cap : table.buttonCaps) {
+    if (cap.usagePage != control.page || !cap.HasUsage(control.usage) || cap.isArray) {
+      continue;
+    }
+    const std::uint32_t first =
+        cap.bitPosition + static_cast<std::uint32_t>(control.usage - cap.usageMin);
+    if (first % 8 != 0) {
+      return false;
+    }
+    *placement = {control, cap.reportId, first / 8 - 1};
+    placement->control.kind = ControlKind::kButton;
+    placement->control.byteLength = 4;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+ReportLayout::ReportLayout(std::vector<std::uint8_t> descriptor,
+                           const std::vector<ControlDef>& controls)
+    : reportIds_(false), descriptor_(std::move(descriptor)) {
+  hid::HidPreparsedData data;
+  const bool parsed = hid::ParseReportDescriptor(descriptor_, 0, &data).ok();
+  reportIds_ = parsed && data.usesReportIds;
+  for (const ControlDef& control : controls) {
+    ControlPlacement placement;
+    if (parsed && PlaceByUsage(data, control, &placement)) {
+      placements_.push_back(placement);
+    } else {
+      missing_.push_back(control);
+    }
+  }
+}
+
+ReportLayout LayoutFor(const MonitorConfig& config, MonitorMode mode) {
+  const std::vector<std::uint8_t>& given =
+      mode == MonitorMode::kNormal ? config.normalDescriptor : config.updateDescriptor;
+  if (given.empty()) {
+    return ReportLayout(ControlsFor(config, mode), config.reportIds);
+  }
+  return ReportLayout(given, ControlsFor(config, mode));
+}
 
 ReportLayout::ReportLayout(std::vector<ControlDef> controls, bool reportIds)
     : reportIds_(reportIds) {

@@ -16,9 +16,15 @@ bool UhidBridge::CreateDevice(const std::string& path, std::string* error) {
   if (transport == nullptr) {
     return true;  // it left again before it could be served; its removal follows
   }
+  // The kernel shows the monitor's product and serial strings as the device's name and
+  // unique ID.
+  std::string name;
   std::string uniq;
+  if (transport->GetStrings(&name, &uniq) != hid::TransferResult::kOk) {
+    name = "Emulated monitor";
+  }
   std::unique_ptr<UhidDevice> device =
-      UhidDevice::Create(std::move(transport), "Emulated monitor", path, uniq, error);
+      UhidDevice::Create(std::move(transport), name, path, uniq, error);
   if (device == nullptr) {
     return false;
   }

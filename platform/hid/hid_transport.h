@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace lf::hid {
@@ -31,6 +32,12 @@ class HidTransport {
 
   // The device's whole report descriptor, every top-level collection included.
   virtual TransferResult GetReportDescriptor(std::vector<std::uint8_t>* descriptor) = 0;
+
+  // The device's product and serial strings, as the device gives them (empty when it gives
+  // none); kFailed where the transport cannot tell.
+  virtual TransferResult GetStrings(std::string* /*product*/, std::string* /*serial*/) {
+    return TransferResult::kFailed;
+  }
 
   // Which top-level collection of the descriptor this interface presents (0-based). A
   // device with several top-level collections appears as one interface per collection.

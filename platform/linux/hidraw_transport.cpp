@@ -9,8 +9,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 
 #include "platform/hid/descriptor_parser.h"
 #include "platform/hid/transport_failure.h"
@@ -115,6 +117,21 @@ TransferResult HidrawTransport::GetReportDescriptor(std::vector<std::uint8_t>* d
     return Failure(errno);
   }
   descriptor->assign(raw.value, raw.value + size);
+  return TransferResult::kOk;
+}
+
+TransferResult HidrawTransport::GetStrings(std::string* product, std::string* serial) {
+  char text[256] = {};
+  if (::ioctl(fd_, HIDIOCGRAWNAME(sizeof text - 1), text) < 0) {
+    return Failure(errno);
+  }
+  *product = text;
+  std::fill(std::begin(text), std::end(text), '\0');
+  // Kernels before 5.5 know no serial request; the product name alone is still an answer.
+  serial->clear();
+  if (::ioctl(fd_, HIDIOCGRAWUNIQ(sizeof text - 1), text) >= 0) {
+    *serial = text;
+  }
   return TransferResult::kOk;
 }
 

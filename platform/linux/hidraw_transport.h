@@ -21,6 +21,7 @@ class HidrawTransport : public HidTransport {
 
   TransferResult GetAttributes(HidAttributes* attributes) override;
   TransferResult GetReportDescriptor(std::vector<std::uint8_t>* descriptor) override;
+  TransferResult GetStrings(std::string* product, std::string* serial) override;
   int TopLevelCollection() const override { return collection_; }
   TransferResult GetFeature(std::span<std::uint8_t> report, std::size_t* received) override;
   TransferResult SetFeature(std::span<const std::uint8_t> report) override;

@@ -66,6 +66,11 @@ TEST(AppOptionsTest, EachCommandLineGivesItsOptions) {
     EXPECT_EQ(parsed.out, "");
     EXPECT_EQ(parsed.err, "");
   }
+  const Parsed twin = Parse({"--twin=monitor.json", "X.pnu"});
+  EXPECT_EQ(twin.status, std::nullopt) << twin.err;
+  EXPECT_EQ(twin.options.twin, "monitor.json");
+  EXPECT_EQ(twin.options.file, "X.pnu");
+  EXPECT_FALSE(twin.options.emulated);
 }
 
 TEST(AppOptionsTest, HelpVersionAndUsageErrorsEndTheProgram) {
@@ -79,6 +84,8 @@ TEST(AppOptionsTest, HelpVersionAndUsageErrorsEndTheProgram) {
       {{"--version"}, 0, kVersionText, ""}, {{"--help"}, 0, "--emulated[=STATE_FILE]", ""},
       {{"-h", "X.pnu"}, 0, "FILE.pnu", ""}, {{"--frobnicate"}, 2, "", "--frobnicate"},
       {{"X.pnu", "Y.pnu"}, 2, "", "Y.pnu"},
+      {{"--twin=R.json", "--emulated"}, 2, "", "--twin"},
+      {{"--twin"}, 2, "", "--twin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());

@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "session/recording.h"
+#include "sim/emulated_monitor.h"
+#include "sim/monitor_state.h"
+#include "sim/test_firmware.h"
 #include "tests/updatefile/run_tool.h"
+#include "updatefile/atomic_file.h"
+#include "updatefile/whole_file.h"
 
 namespace {
 
@@ -53,6 +60,8 @@ TEST(HidToolTest, UsageErrorsExitWithTwoAndNameTheOption) {
       {"list --collection 1", "--collection"},
       {"list --device /dev/hidraw0", "--device"},
       {"list extra", "extra"},
+      {"record --device /dev/hidraw0 --emulated", "--emulated"},
+      {"record --frobnicate", "--frobnicate"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -74,6 +83,42 @@ TEST(HidToolTest, ADescriptorFileIsReadAndAMissingOneFails) {
   EXPECT_EQ(missing.exitCode, 1) << (missing.out + missing.err);
   EXPECT_NE((missing.out + missing.err).find("0x80000011"), std::string::npos)
       << (missing.out + missing.err);
+}
+
+// A recording of the emulated monitor leaves its state file byte for byte as it was, even
+// a state that differs from a new monitor's in settings, version and flash.
+TEST(HidToolTest, RecordOfTheEmulatedMonitorLeavesItsStateFileAsItWas) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "hid_record";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  lf::sim::MonitorState state = lf::sim::EmulatedMonitor::Create({})->KeptState();
+  state.settings.b8 = 0;
+  state.settings.s45 = 1;
+  state.blockFlash = lf::sim::BuildTestFirmware({10003, 10004, 10005}, 600);
+  const std::vector<std::uint8_t> stateBytes = lf::sim::EncodeMonitorState(state);
+  const std::filesystem::path stateFile = folder / "monitor.state";
+  ASSERT_EQ(lf::WriteFileAtomically(stateFile, stateBytes), lf::kResultOk);
+  const std::filesystem::path output = folder / "recording.json";
+
+  const lf::testing::ToolRun run = lf::testing::RunTool(
+      LF_HID_TOOL, {"record", "--emulated=" + stateFile.string(), "-o", output.string()});
+
+  EXPECT_EQ(run.exitCode, 0) << (run.out + run.err);
+  std::vector<std::uint8_t> after;
+  ASSERT_EQ(lf::ReadWholeFile(stateFile, 1 << 24, &after), lf::kResultOk);
+  EXPECT_EQ(after, stateBytes);
+  std::vector<std::uint8_t> document;
+  ASSERT_EQ(lf::ReadWholeFile(output, 1 << 24, &document), lf::kResultOk);
+  lf::Recording recording;
+  std::string error;
+  ASSERT_TRUE(
+      lf::DecodeRecording(std::string(document.begin(), document.end()), &recording, &error))
+      << error;
+  const lf::RecordedInterface* normal = recording.Interface("normal");
+  ASSERT_NE(normal, nullptr);
+  EXPECT_EQ(normal->Read("setting_b8")->value, 0);
+  EXPECT_EQ(normal->Read("version_ab")->value["a"], 10003);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 //   lumaflash-hid caps FILE|- [--collection N] [--json]
 //                                                   capabilities of a raw report descriptor
 //   lumaflash-hid caps --device PATH [--json]       capabilities of a live interface
+//   lumaflash-hid record [--device PATH | --emulated[=STATE_FILE]] [--anonymize] [-o FILE]
+//                                                   a recording of the monitor, read-only
 // Exit status: 0 done, 1 a failure (its result code and reason on standard error), 2 a
 // usage error (naming the option).
 #include <CLI/CLI.hpp>
@@ -23,6 +25,7 @@
 #include "platform/hid/hid_transfer.h"
 #include "text/terminal_text.h"
 #include "tools/lumaflash-hid/caps_report.h"
+#include "tools/lumaflash-hid/record_command.h"
 
 namespace {
 
@@ -34,6 +37,7 @@ struct Options {
   std::string device;
   int collection = 0;
   bool json = false;
+  lf::hid_tool::RecordOptions record;
 };
 
 constexpr int kExitOk = 0;
@@ -63,6 +67,27 @@ std::string CheckCollection(std::string& text) {
   return {};
 }
 
+// The read-only recording of the connected monitor (or the emulated one).
+CLI::App* AddRecordCommand(CLI::App& app, lf::hid_tool::RecordOptions* options) {
+  CLI::App* record = app.add_subcommand(
+      "record",
+      "a recording of the monitor (its interfaces, descriptors and the answers to the reads "
+      "an update makes before it changes anything); it changes nothing on the monitor");
+  CLI::Option* device =
+      record->add_option("--device", options->device, "record only this interface (a path)");
+  CLI::Option* emulated = record
+                              ->add_flag("--emulated{}", options->stateFile,
+                                         "record the built-in emulated monitor (its state kept "
+                                         "in STATE_FILE, which stays unchanged)")
+                              ->type_name("[=STATE_FILE]");
+  device->excludes(emulated);
+  record->add_flag("--anonymize", options->anonymize,
+                   "replace the serial number everywhere by a stand-in, for a public bug report");
+  record->add_option("-o,--output", options->output, "write to FILE (default: standard output)")
+      ->type_name("FILE");
+  return record;
+}
+
 // nullopt to run with options; else the exit status after the help or a usage error.
 std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
   CLI::App app{"What the HID layer sees: HID interfaces and report descriptor capabilities.",
@@ -84,10 +109,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
   caps->add_flag("--json", options->json, "print JSON");
   device->excludes(file);
   collectionOption->excludes(device);
+  CLI::App* record = AddRecordCommand(app, &options->record);
   try {
     if (argc > 1 && argv[1][0] != '-' && std::string_view(argv[1]) != "list" &&
-        std::string_view(argv[1]) != "caps") {
-      throw CLI::ExtrasError(std::string("unknown command ") + argv[1] + " (list or caps)",
+        std::string_view(argv[1]) != "caps" && std::string_view(argv[1]) != "record") {
+      throw CLI::ExtrasError(std::string("unknown command ") + argv[1] + " (list, caps or record)",
                              CLI::ExitCodes::ExtrasError);
     }
     app.parse(argc, argv);
@@ -101,7 +127,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options* options) {
               << "Run with --help for more information.\n";
     return kExitUsage;
   }
-  options->command = list->parsed() ? "list" : "caps";
+  options->command = list->parsed() ? "list" : record->parsed() ? "record" : "caps";
+  options->record.emulated = record->get_option("--emulated")->count() > 0;
   options->collection = collection.empty() ? 0 : std::stoi(collection);
   return std::nullopt;
 }
@@ -251,6 +278,9 @@ int main(int argc, char** argv) {
   Options options;
   if (const auto status = ParseOptions(argc, argv, &options)) {
     return *status;
+  }
+  if (options.command == "record") {
+    return lf::hid_tool::RecordCommand(options.record);
   }
   return options.command == "list" ? ListCommand(options) : CapsCommand(options);
 }

@@ -29,6 +29,8 @@
 #include "tools/lumaflash-update/monitor_access.h"
 #include "tools/lumaflash-update/monitor_list.h"
 #include "tools/lumaflash-update/replay_command.h"
+#include "tools/lumaflash-update/rehearsal.h"
+#include "tools/lumaflash-update/twin_run.h"
 #include "tools/lumaflash-update/update_options.h"
 #include "tools/lumaflash-update/update_output.h"
 #include "tools/lumaflash-update/update_road.h"
@@ -117,8 +119,16 @@ int main(int argc, char** argv) {
     json.Write(EarlySummary(lf::kErrFailed, whyNot));
     return refusal == lf::UpdateLock::Refusal::kBusy ? kExitLocked : kExitLockFailed;
   }
+  if (options.rehearse) {
+    return RunRehearsal(options, json);
+  }
   std::unique_ptr<lf::EmulatedSession> session;
-  if (options.emulated) {
+  if (!options.twin.empty()) {
+    session = OpenTwin(options.twin, json);
+    if (session == nullptr) {
+      return kExitFailed;
+    }
+  } else if (options.emulated) {
     session = std::make_unique<lf::EmulatedSession>(options.stateFiles);
     if (!session->Error().empty()) {
       PrintNote(kTextSessionFailed, lf::EscapeControls(session->Error()));

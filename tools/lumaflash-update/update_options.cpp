@@ -23,6 +23,8 @@ constexpr std::uint16_t kTextHelpJson = 1167;
 constexpr std::uint16_t kTextHelpLog = 1400;
 constexpr std::uint16_t kTextHelpReplay = 1401;
 constexpr std::uint16_t kTextHelpHistory = 1402;
+constexpr std::uint16_t kTextHelpTwin = 1355;
+constexpr std::uint16_t kTextHelpRehearse = 1356;
 constexpr std::uint16_t kTextSeeHelp = 1180;
 constexpr std::uint16_t kTextTakesNoFile = 1182;
 constexpr std::uint16_t kTextNotTogether = 1183;
@@ -38,12 +40,24 @@ std::string Conflict(const UpdateOptions& options, bool haveFile) {
     return FormatText(LoadText(kTextNotTogether),
                       {options.emulated ? "--emulated" : "--json", "--replay"});
   }
+  if (!options.replayLog.empty() && (options.rehearse || !options.twin.empty())) {
+    return FormatText(LoadText(kTextNotTogether),
+                      {options.rehearse ? "--rehearse" : "--twin", "--replay"});
+  }
+  if (!options.twin.empty() && (options.emulated || options.rehearse)) {
+    return FormatText(LoadText(kTextNotTogether),
+                      {"--twin", options.emulated ? "--emulated" : "--rehearse"});
+  }
   const char* action = options.action == UpdateAction::kUpdate    ? ""
                        : options.action == UpdateAction::kList    ? "--list"
                        : options.action == UpdateAction::kHistory ? "--history"
                                                                   : "--discard-interrupted";
   if (!options.replayLog.empty() && options.action != UpdateAction::kUpdate) {
     return FormatText(LoadText(kTextNotTogether), {"--replay", action});
+  }
+  if ((options.rehearse || !options.twin.empty()) && options.action != UpdateAction::kUpdate) {
+    return FormatText(LoadText(kTextNotTogether),
+                      {options.rehearse ? "--rehearse" : "--twin", action});
   }
   if (const std::string fleet = FleetConflict(options.fleet, action, haveFile); !fleet.empty()) {
     return fleet;
@@ -109,6 +123,9 @@ std::optional<int> ParseUpdateOptions(int argc, const char* const* argv, UpdateO
   app.add_option("--replay", replayLog, LoadText(kTextHelpReplay))->type_name("LOG");
   bool historyWanted = false;
   app.add_flag("--history", historyWanted, LoadText(kTextHelpHistory));
+  std::string twin;
+  app.add_option("--twin", twin, LoadText(kTextHelpTwin))->type_name("RECORDING.json");
+  app.add_flag("--rehearse", options->rehearse, LoadText(kTextHelpRehearse));
   list->excludes(discard);
   AddFleetOptions(app, &options->fleet);
   try {
@@ -132,6 +149,7 @@ std::optional<int> ParseUpdateOptions(int argc, const char* const* argv, UpdateO
   options->file = file;
   options->logFile = logFile;
   options->replayLog = replayLog;
+  options->twin = twin;
   const std::string conflict = Conflict(*options, !file.empty());
   if (!conflict.empty()) {
     return UsageError(conflict);

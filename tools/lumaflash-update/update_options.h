@@ -26,6 +26,8 @@ struct UpdateOptions {
   FleetOptions fleet;                             // --check, --serial, --all, --from
   std::filesystem::path logFile;                  // every exchange with the monitor written there
   std::filesystem::path replayLog;                // the update runs against this log's answers
+  std::filesystem::path twin;                     // run on the twin of this recording (twin_run.h)
+  bool rehearse = false;  // rehearse on the connected monitor's twin (rehearsal.h)
 };
 
 // Parses the arguments. nullopt when the program is to run with `options`; otherwise the
