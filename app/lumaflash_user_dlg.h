@@ -210,6 +210,8 @@ class CLumaflashUserDlg : public CTemplateDialog,
   std::chrono::steady_clock::time_point updateStart_{};
   std::chrono::seconds estimateSeconds_{0};
   LauncherProgress launcher_{"org.lumaflash.Lumaflash.desktop"};
+  // Whether the sleep inhibitor is held now: released once, however the update ended.
+  bool keepingAwake_ = false;
   bool waitCursor_ = false;
   bool ready_ = false;
 };

@@ -65,14 +65,16 @@ void CLumaflashUserDlg::EndUpdateStatus() {
 }
 
 void CLumaflashUserDlg::KeepAwake() {
-  if (setup_.sleepInhibitor != nullptr) {
+  if (setup_.sleepInhibitor != nullptr && !keepingAwake_) {
     setup_.sleepInhibitor->Take(LoadText(kTextKeepAwake));
+    keepingAwake_ = true;
   }
 }
 
 void CLumaflashUserDlg::AllowSleep() {
-  if (setup_.sleepInhibitor != nullptr) {
+  if (setup_.sleepInhibitor != nullptr && keepingAwake_) {
     setup_.sleepInhibitor->Release();
+    keepingAwake_ = false;
   }
 }
 

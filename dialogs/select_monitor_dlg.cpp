@@ -63,6 +63,7 @@ void CSelectMonitorUserDlg::OnInitDialog() {
   connect(list, &QComboBox::currentIndexChanged, this, [this] { ShowSelection(); });
 
   fixed_ = false;
+  chosen_ = false;
   whatToCheck_ = nullptr;  // the controls are the template's afresh
   whatToCheckShift_ = 0;
   matchedDevice_ = nullptr;
@@ -251,6 +252,11 @@ int CSelectMonitorUserDlg::SelectedRow() const {
 }
 
 void CSelectMonitorUserDlg::OnOK() {
+  // A second press that arrives before the dialog has closed finds the list emptied: it
+  // must not rebuild the list, which would delete the device just handed to the owner.
+  if (chosen_) {
+    return;
+  }
   CHidWin* device = nullptr;
   if (mode_ == MonitorIdentity::kKindUpdateMode) {
     device = updateModeDevice_;
@@ -265,6 +271,7 @@ void CSelectMonitorUserDlg::OnOK() {
   if (device != nullptr && CheckMonitorSupported(device) == kResultOk) {
     if (owner_ != nullptr)
       owner_->SelectedMonitor().SetDevice(device);
+    chosen_ = true;
     entries_.clear();
     EndDialog(kIdOk);
     return;

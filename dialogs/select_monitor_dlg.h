@@ -86,6 +86,7 @@ class CSelectMonitorUserDlg : public CTemplateDialog, public HidChangeReceiver {
   MonitorSelectionOwner* owner_ = nullptr;
   int mode_ = 0;
   bool fixed_ = false;
+  bool chosen_ = false;  // OK handed a device to the owner; the dialog is closing
   bool rebuilding_ = false;
   std::vector<MonitorEntry> entries_;
   CHidWin* updateModeDevice_ = nullptr;  // not owned

@@ -146,13 +146,15 @@ void ExchangeLog::WriteLocked(std::string line) {
   if (capReached_ || !writeError_.empty()) {
     return;
   }
-  if (written_ + line.size() > capBytes_) {
+  // Every line leaves room for the note, so that the note too stays below the cap.
+  std::string note = Dump({{"t", MicrosecondsSinceOpen()},
+                           {"op", "note"},
+                           {"text", "the log reached its size cap of " + std::to_string(capBytes_) +
+                                        " bytes; nothing after this line is logged"}}) +
+                     '\n';
+  if (written_ + line.size() + note.size() > capBytes_) {
     capReached_ = true;
-    line = Dump({{"t", MicrosecondsSinceOpen()},
-                 {"op", "note"},
-                 {"text", "the log reached its size cap of " + std::to_string(capBytes_) +
-                              " bytes; nothing after this line is logged"}}) +
-           '\n';
+    line = std::move(note);
   }
   if (!WriteAll(fd_, line)) {
     writeError_ = std::strerror(errno);

@@ -469,6 +469,12 @@ TEST_F(RunningCopyTest, IdleConnectionsAreCappedAndDropped) {
 // Accepting fails while the process is out of descriptors: the copy keeps its socket and
 // serves the next later copy once descriptors are free again.
 TEST_F(RunningCopyTest, AFailedAcceptKeepsTheServerListening) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' runtimes need descriptors of their own for their checks (the
+  // undefined-behaviour check of a virtual call probes memory through a pipe), and this
+  // test leaves none free: they would report the program's own sound calls.
+  GTEST_SKIP() << "leaves no descriptor free, which the sanitizer runtime needs";
+#endif
   std::vector<int> waiting;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
