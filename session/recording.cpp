@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "session/hex_text.h"
+
 namespace lf {
 namespace {
 
@@ -18,19 +20,6 @@ std::string HexWord(std::uint32_t value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
   return text;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
 }
 
 // Reads the fields of one JSON object, naming each refused one with the object's place.
@@ -117,7 +106,7 @@ class FieldReader {
     }
     *number = 0;
     for (std::size_t i = 2; i < text.size(); ++i) {
-      const int digit = HexDigit(text[i]);
+      const int digit = HexDigitValue(text[i]);
       if (digit < 0) {
         return false;
       }
@@ -355,10 +344,11 @@ bool HexToBytes(std::string_view text, std::vector<std::uint8_t>* bytes) {
       ++i;
       continue;
     }
-    if (i + 1 >= text.size() || HexDigit(text[i]) < 0 || HexDigit(text[i + 1]) < 0) {
+    if (i + 1 >= text.size() || HexDigitValue(text[i]) < 0 || HexDigitValue(text[i + 1]) < 0) {
       return false;
     }
-    bytes->push_back(static_cast<std::uint8_t>(HexDigit(text[i]) << 4 | HexDigit(text[i + 1])));
+    bytes->push_back(
+        static_cast<std::uint8_t>(HexDigitValue(text[i]) << 4 | HexDigitValue(text[i + 1])));
     i += 2;
   }
   return true;
