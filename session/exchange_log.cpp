@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "session/hex_text.h"
+#include "session/program_version.h"
 
 namespace lf {
 
@@ -19,15 +19,6 @@ std::int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-std::string UtcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
 }
 
 // Texts from monitors and file names may hold anything: invalid UTF-8 becomes U+FFFD
@@ -55,7 +46,7 @@ std::string HeaderLine(const ExchangeLogHeader& header) {
   nlohmann::ordered_json line = {
       {"format", kExchangeLogFormat}, {"version", kExchangeLogVersion},
       {"tool", header.tool},          {"tool_version", header.toolVersion},
-      {"started", UtcNow()},          {"monitor", header.emulated ? "emulated" : "real"}};
+      {"started", UtcTimeNow()},      {"monitor", header.emulated ? "emulated" : "real"}};
   if (!header.fileName.empty()) {
     line["file"] = {
         {"name", header.fileName}, {"size", header.fileSize}, {"sha256", header.fileSha256}};

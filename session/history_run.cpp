@@ -7,7 +7,7 @@ namespace lf {
 
 void HistoryRun::Begin(std::string tool, bool emulated, const std::filesystem::path& file) {
   entry_ = HistoryEntry{};
-  entry_.started = HistoryTimeNow();
+  entry_.started = UtcTimeNow();
   began_ = std::chrono::steady_clock::now();
   entry_.emulated = emulated;
   entry_.tool = std::move(tool);
@@ -26,7 +26,7 @@ bool HistoryRun::End(const HistoryOutcome& outcome, std::string* error,
   }
   running_ = false;
   HistoryEntry entry = entry_;
-  entry.ended = HistoryTimeNow();
+  entry.ended = UtcTimeNow();
   entry.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::steady_clock::now() - began_)
                          .count();

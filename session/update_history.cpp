@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -114,15 +113,6 @@ std::string HistoryLine(const HistoryEntry& entry) {
 std::filesystem::path HistoryPath() {
   const std::string folder = BackupStateFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
   return folder.empty() ? std::filesystem::path() : std::filesystem::path(folder) / kHistoryName;
-}
-
-std::string HistoryTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
 }
 
 bool AppendHistory(const HistoryEntry& entry, std::string* error, const std::filesystem::path& path,

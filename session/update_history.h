@@ -53,7 +53,4 @@ HistoryContents ReadHistory(const std::filesystem::path& path = HistoryPath());
 // An entry as the history's line holds it: one JSON object, without the newline.
 std::string HistoryLine(const HistoryEntry& entry);
 
-// The time now, UTC, in the history's form.
-std::string HistoryTimeNow();
-
 }  // namespace lf
